@@ -1,0 +1,27 @@
+// Single-square masks and the bit scan.
+#pragma once
+
+#include "board/types.h"
+
+// SingleBit[n] = 1 << n and ClearBit[n] = all but n; entry 64 is the empty set and all ones, so
+// that an off-board neighbour index of 64 is harmless. Filled by initBoardTables.
+extern Bitboard SingleBit[65];
+extern Bitboard ClearBit[65];
+
+constexpr uint64_t DE_BRUIJN_MULTIPLIER = 0x218A392CD3D5DBFULL;
+
+// DeBruijnIndex[(DE_BRUIJN_MULTIPLIER << n) >> 58] = n.
+extern const int DeBruijnIndex[64];
+
+// Square of the lowest set bit; 0 (a1) for the empty set.
+inline Square lowestSquare(Bitboard b) {
+    return DeBruijnIndex[((b & (0 - b)) * DE_BRUIJN_MULTIPLIER) >> 58];
+}
+
+inline Square popLowestSquare(Bitboard& b) {
+    Square s = lowestSquare(b);
+    b &= b - 1;
+    return s;
+}
+
+inline int popCount(Bitboard b) { return __builtin_popcountll(b); }

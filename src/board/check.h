@@ -1,0 +1,31 @@
+// Attack and check detection, worked backwards from the target square.
+#pragma once
+
+#include "board/attacks.h"
+#include "board/bitboard.h"
+#include "board/types.h"
+
+// True when a man of the attacker set (one colour's men) attacks q; the pawn row is that of the
+// attacking colour.
+inline bool squareAttackedBy(const Position& pos, Bitboard attackers, Colour attackerColour, Square q) {
+    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
+    const Bitboard rook = rookAttacks(q, occ), bishop = bishopAttacks(q, occ);
+    if (attackers & ((pos.sets[QUEEN] & (rook | bishop)) | (pos.sets[ROOK] & rook) |
+                     (pos.sets[BISHOP] & bishop)))
+        return true;
+    if (attackers & pos.sets[KNIGHT] & StepSources[STEP_KNIGHT][q]) return true;
+    const int pawnRow = attackerColour == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE;
+    if (attackers & pos.sets[PAWN] & StepSources[pawnRow][q]) return true;
+    return (attackers & pos.sets[KING] & StepSources[STEP_KING][q]) != 0;
+}
+
+// True when the king of side s is attacked by any man of the other side. A side without a king
+// has its king square read as a1.
+inline bool inCheck(const Position& pos, Colour s) {
+    return squareAttackedBy(pos, pos.sets[!s], !s, lowestSquare(pos.sets[KING] & pos.sets[s]));
+}
+
+// True when any man of side a attacks q, empty or not.
+inline bool isAttacked(const Position& pos, Colour a, Square q) {
+    return squareAttackedBy(pos, pos.sets[a], a, q);
+}

@@ -1,0 +1,8 @@
+// The expensive invariant check of the board, for tests and debug builds.
+#pragma once
+
+#include "board/types.h"
+
+// True when the colour sets are disjoint, the type sets are disjoint and cover exactly the men,
+// the piece map agrees with the sets square by square and castleRights uses only its low 4 bits.
+bool boardIsConsistent(const Position& pos, const PieceMap pieceMap);

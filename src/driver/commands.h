@@ -1,0 +1,21 @@
+// The command loop: one line at a time, dispatched on its first word.
+#pragma once
+
+#include <cstdio>
+
+constexpr int LINE_BUFFER_SIZE = 256;  // at most 255 characters and the terminator
+
+enum CommandOutcome { COMMAND_CONTINUE, COMMAND_END_PROGRAM };
+
+// Handles one line (without or with its line feed). Returns COMMAND_END_PROGRAM after the commands
+// that end the program (`quit`, `perft`, `test`), which have then shut the engine down.
+CommandOutcome handleCommandLine(const char* line);
+
+// True when the line's first word is a command that ends the program.
+bool isEndingCommand(const char* line);
+
+// Reads lines from in until a command ends the program or the input ends (taken as `quit`).
+void runCommandLoop(FILE* in);
+
+// Prints the prompt, unless in xboard mode.
+void printPrompt();

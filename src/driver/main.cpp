@@ -1,0 +1,6 @@
+#include "driver/commands.h"
+
+int main() {
+    runCommandLoop(stdin);
+    return 0;
+}

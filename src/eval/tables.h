@@ -1,0 +1,18 @@
+// Values of the men by type and square.
+#pragma once
+
+#include "board/types.h"
+
+extern const int16_t PieceValue[8];
+extern const int16_t PieceSquare[8][64];
+extern const int16_t SquareBonus[64];
+
+// The table index of square s for a man of colour c: the tables are printed from the side's far
+// rank down to its own back rank.
+inline int tableIndex(Colour c, Square s) { return c == WHITE ? s ^ 63 : s ^ 7; }
+
+// V(t, s) for a man of type t and colour c on s.
+inline int placementValue(PieceType t, Colour c, Square s) {
+    const int i = tableIndex(c, s);
+    return PieceValue[t] + PieceSquare[t][i] + SquareBonus[i];
+}

@@ -1,0 +1,19 @@
+// Move generation: the exact legal list, and the search's pseudo-legal captures and quiet moves.
+// Every list is written from index 0 into a caller's MoveList, scored and sorted best first.
+#pragma once
+
+#include "board/types.h"
+
+// Every legal move of side (promotions to a queen only; castling also needs the rook's square and,
+// on the queen side, the b-file square unattacked). lastMove offers en passant; 0 for none.
+// Trial makes change the board during the call; it is restored exactly. Returns the count.
+int generateLegalMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Move lastMove);
+
+// All captures of side, capturing queen promotions and legal en-passant captures included.
+// Only en passant is tested for legality.
+int generateCaptures(Position& pos, PieceMap pieceMap, Move* list, Colour side, Move lastMove);
+
+// All non-captures of side, push promotions (to a queen) and castling included, keyed by the
+// killers of ply and the counter move to lastMove. Not tested for legality except castling.
+int generateQuietMoves(const Position& pos, const PieceMap pieceMap, Move* list, Colour side,
+                       Move lastMove, int ply);

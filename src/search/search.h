@@ -1,0 +1,31 @@
+// The search: alpha-beta below the root, quiescence at the leaves, iterative deepening at the root.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+constexpr int INFINITY_SCORE = 32000;
+constexpr int FUTILITY_MARGIN = 1200;
+
+// Search-wide values, reset by every root search.
+extern int stopFlag;              // 1 once the time budget is spent
+extern uint32_t nodeCount;        // nodes searched below the root
+extern int64_t searchStartClock;  // milliseconds, when the root search began
+extern double elapsedSeconds;     // since searchStartClock, refreshed at every alpha-beta node
+
+// A monotonic wall clock in milliseconds; only differences are used.
+int64_t clockMilliseconds();
+
+Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply, Move lastMove,
+                Score alpha, Score beta, int countNodes, int allowNull);
+
+Score quiesce(Position& pos, PieceMap pieceMap, Colour side, Move lastMove, Score alpha, Score beta,
+              int countNodes);
+
+Move internalIterativeDeepening(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply,
+                                Move lastMove, Score alpha, Score beta);
+
+// The move to play for side (its castling-rights field filled), or 0 when there is no legal move.
+// Leaves its score in EngineState.lastRootScore when it searched.
+Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove);
