@@ -74,3 +74,43 @@ constexpr const char* FEATURE_BLOCK =
     "feature time=1\n"
     "feature debug=1\n"
     "feature done=1\n";
+
+// One engine in xboard mode (no prompts) in a fresh empty folder, driven command by command.
+class XboardSession {
+public:
+    explicit XboardSession(const std::string& program) : engine_(program, dir_.path()) {
+        engine_.send("xboard\n");
+        bool found = false;
+        engine_.readUntil("feature done=0\n", 10000, &found);
+        ok_ = engine_.started() && found;
+    }
+
+    bool ok() const { return ok_; }
+    EngineProcess& engine() { return engine_; }
+    const std::string& folder() const { return dir_.path(); }
+
+    // Sends the lines and returns everything they print. A protover line sent after them marks the
+    // end: its feature block is read and dropped. An empty result with ok() false means a timeout.
+    std::string exchange(const std::string& lines, int timeoutMs = 60000) {
+        engine_.send(lines + "protover 2\n");
+        bool found = false;
+        std::string out = engine_.readUntil(FEATURE_BLOCK, timeoutMs, &found);
+        if (!found) {
+            ok_ = false;
+            return out;
+        }
+        return out.substr(0, out.size() - std::string(FEATURE_BLOCK).size());
+    }
+
+    // quit, and true when the engine then exits with status 0.
+    bool quit() {
+        engine_.send("quit\n");
+        int status = -1;
+        return engine_.waitExit(10000, &status) && status == 0;
+    }
+
+private:
+    TempDir dir_;
+    EngineProcess engine_;
+    bool ok_ = false;
+};
