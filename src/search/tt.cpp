@@ -1,7 +1,13 @@
 #include "search/tt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "driver/target.h"
 #include "search/ordering.h"
@@ -15,10 +21,26 @@ constexpr int EMERGENCY_BITS = 10;
 constexpr int SMALLEST_HEAP_BITS = EMERGENCY_BITS + 1;
 static TTEntry EmergencyEntries[1 << EMERGENCY_BITS];
 
+// Large tables are aligned to, and asked to be backed by, 2 MB pages where the system offers
+// them: far fewer page faults while the table is emptied (start-up) and fewer TLB misses while
+// searching.
+constexpr size_t LARGE_PAGE_BYTES = size_t(2) << 20;
+
+static TTEntry* allocateEntries(int bits) {
+    size_t bytes = (size_t(1) << bits) * sizeof(TTEntry);
+    size_t alignment = std::min(bytes, LARGE_PAGE_BYTES);
+    void* memory = std::aligned_alloc(alignment, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (memory && bytes >= LARGE_PAGE_BYTES) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<TTEntry*>(memory);
+}
+
 static void emptyEntries(TTEntry* entries, int count) {
-    TTEntry empty = {};
-    empty.bound = BOUND_UPPER;
-    for (int i = 0; i < count; i++) entries[i] = empty;
+    for (int i = 0; i < count; i++) {
+        std::memset(&entries[i], 0, sizeof(TTEntry));
+        entries[i].bound = BOUND_UPPER;
+    }
 }
 
 void freeHashTable() {
@@ -26,23 +48,29 @@ void freeHashTable() {
     TranspositionTable.entries = nullptr;
 }
 
+static int clampMegabytes(int megabytes) {
+    if (megabytes < MIN_HASH_MEGABYTES) return MIN_HASH_MEGABYTES;
+    if (megabytes > MAX_HASH_MEGABYTES) return MAX_HASH_MEGABYTES;
+    return megabytes;
+}
+
+int hashBitsForMegabytes(int megabytes) {
+    // 1..2047 MB is 32768..67076096 entries of 32 bytes; the log may round up to 2^26 entries.
+    int64_t bytes = int64_t(clampMegabytes(megabytes)) * 1048576;
+    return hashBitsForEntries(int(bytes / int64_t(sizeof(TTEntry))));
+}
+
 void allocateHashTable() {
     freeHashTable();
 
-    int megabytes = TranspositionTable.hashMegabytes;
-    if (megabytes < MIN_HASH_MEGABYTES) megabytes = MIN_HASH_MEGABYTES;
-    if (megabytes > MAX_HASH_MEGABYTES) megabytes = MAX_HASH_MEGABYTES;
-    TranspositionTable.hashMegabytes = megabytes;
-
-    // 1..2047 MB is 32768..67076096 entries of 32 bytes; the log may round up to 2^26 entries.
-    int wanted = int(int64_t(megabytes) * 1048576 / int64_t(sizeof(TTEntry)));
-    int bits = hashBitsForEntries(wanted);
+    TranspositionTable.hashMegabytes = clampMegabytes(TranspositionTable.hashMegabytes);
+    int bits = hashBitsForMegabytes(TranspositionTable.hashMegabytes);
 
     // Should the heap refuse, halve the table until it gives; say so, since play gets weaker.
     TTEntry* entries = nullptr;
     int gotBits = bits;
     for (; gotBits >= SMALLEST_HEAP_BITS; gotBits--) {
-        entries = static_cast<TTEntry*>(std::malloc((size_t(1) << gotBits) * sizeof(TTEntry)));
+        entries = allocateEntries(gotBits);
         if (entries) break;
     }
     if (!entries) {
