@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
 #include "book/book.h"
@@ -129,6 +130,10 @@ TEST(BookSearch, FindsTheFirstRecordNotBelowTheKey) {
 
 class ProbeTest : public BookTest {
 protected:
+    static void SetUpTestSuite() {
+        initBoardTables();
+        initStepTables();
+    }
     void SetUp() override {
         start = loadGame(START_POSITION_LINE);
         afterE4 = loadGame(AFTER_E4_LINE);
