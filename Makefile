@@ -3,7 +3,10 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench deps-run deps-test clean
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all build run test bench install clean
 
 all: build
 
@@ -26,6 +29,10 @@ test:
 bench:
 	@$(MAKE) --no-print-directory build
 	@scripts/bench $(BUILD)
+
+# Programs into $(PREFIX)/games, the manual into $(PREFIX)/share/man/man6 (DESTDIR for staging).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
