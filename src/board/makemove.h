@@ -78,7 +78,9 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
         if (mover == BLACK) key ^= Random64[RANDOM_TURN];
         if (piece == PAWN && (to - from == 16 || from - to == 16)) {
             const Bitboard rank = mover == WHITE ? RANK_4_MASK : RANK_5_MASK;
-            const Bitboard beside = (SingleBit[to - 1] | SingleBit[to + 1]) & rank;
+            // Index 64 (the empty set) stands in for a neighbour off the board's ends.
+            const Bitboard beside =
+                (SingleBit[to > 0 ? to - 1 : 64] | SingleBit[to < 63 ? to + 1 : 64]) & rank;
             if (beside & pos.sets[other] & pos.sets[PAWN]) key ^= Random64[RANDOM_EN_PASSANT + (to & 7)];
         }
         pos.hashKey = key;

@@ -1,0 +1,154 @@
+#include "board/fen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "board/check.h"
+#include "board/keys.h"
+
+// Field buffers: the longest field kept of each kind. Longer fields are cut to these lengths.
+constexpr size_t BOARD_FIELD_MAX = 254;
+constexpr size_t CASTLING_FIELD_MAX = 4;
+constexpr size_t EN_PASSANT_FIELD_MAX = 3;
+
+constexpr Bitboard FIRST_AND_LAST_RANKS = 0xFF000000000000FFULL;
+
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Copies the next blank-separated word of *cursor into out (at most max characters, the rest of
+// a longer word is passed over) and moves the cursor past it. False when no word is left.
+static bool readField(const char*& cursor, char* out, size_t max) {
+    while (isBlank(*cursor)) ++cursor;
+    if (*cursor == '\0') return false;
+    size_t n = 0;
+    for (; *cursor != '\0' && !isBlank(*cursor); ++cursor)
+        if (n < max) out[n++] = *cursor;
+    out[n] = '\0';
+    return true;
+}
+
+static void placeMan(Position& pos, PieceMap pieceMap, Square s, PieceType type, Colour colour) {
+    pos.sets[colour] |= SingleBit[s];
+    pos.sets[type] |= SingleBit[s];
+    pieceMap[s] = type;
+}
+
+// Fills the board from the placement field, rank 8 first. False unless the field describes
+// exactly eight ranks of exactly eight squares. Characters other than men, digits and "/" are
+// passed over; once the last square of rank 1 is filled, only such characters may follow.
+static bool readPlacement(const char* field, Position& pos, PieceMap pieceMap) {
+    static const char Letters[] = "PNBRQKpnbrqk";
+    Square rankBase = SQ_A8;
+    int file = 0, ranksLeft = 7;
+    const char* c = field;
+    for (; *c != '\0'; ++c) {
+        if (*c == '/') {
+            if (file != 8) return false;
+            rankBase -= 8;
+            file = 0;
+            --ranksLeft;
+            continue;
+        }
+        const char* letter = std::strchr(Letters, *c);
+        if (letter != nullptr) {
+            if (file >= 8) return false;
+            const int index = int(letter - Letters);
+            placeMan(pos, pieceMap, rankBase + file, PAWN + index % 6, index < 6 ? WHITE : BLACK);
+            ++file;
+        } else if (*c >= '1' && *c <= '8') {
+            file += *c - '0';
+            if (file > 8) return false;
+        }
+        if (ranksLeft == 0 && file == 8) break;
+    }
+    if (*c == '\0') return false;  // the field ended before the last square of rank 1
+    for (++c; *c != '\0'; ++c)
+        if (*c == '/' || (*c >= '1' && *c <= '8') || std::strchr(Letters, *c) != nullptr) return false;
+    return true;
+}
+
+static uint64_t readCastling(const char* field) {
+    uint64_t rights = 0;
+    for (const char* c = field; *c != '\0'; ++c) {
+        if (*c == 'K') rights |= CASTLE_WK;
+        else if (*c == 'Q') rights |= CASTLE_WQ;
+        else if (*c == 'k') rights |= CASTLE_BK;
+        else if (*c == 'q') rights |= CASTLE_BQ;
+    }
+    return rights;
+}
+
+// The key of the en-passant field: the file's key when the field names the square a pawn of the
+// other side has just passed over (rank 3 with black to move, rank 6 with white to move) and a
+// pawn of the side to move stands beside the passing pawn, ready to take it.
+static Key enPassantFieldKey(const char* field, const Position& pos, Colour side) {
+    if (field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8') return 0;
+    const Square s = makeSquare(field[0] - 'a', field[1] - '1');
+    const int passedRank = side == BLACK ? 2 : 5;
+    if ((s >> 3) != passedRank) return 0;
+    const Move push = side == BLACK ? packMove(s - 8, s + 8, s + 8, PAWN, PAWN, EMPTY, 0)
+                                    : packMove(s + 8, s - 8, s - 8, PAWN, PAWN, EMPTY, 0);
+    return enPassantKeyApplies(pos, side, push) ? Random64[RANDOM_EN_PASSANT + (s & 7)] : 0;
+}
+
+bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& side) {
+    if (line == nullptr) return false;
+    const char* cursor = line;
+    while (isBlank(*cursor)) ++cursor;
+    if (std::strncmp(cursor, "setboard", 8) != 0 || !(isBlank(cursor[8]) || cursor[8] == '\0'))
+        return false;
+    cursor += 8;
+
+    char board[BOARD_FIELD_MAX + 1], sideField[2], castling[CASTLING_FIELD_MAX + 1],
+        enPassant[EN_PASSANT_FIELD_MAX + 1];
+    if (!readField(cursor, board, BOARD_FIELD_MAX)) return false;
+    if (!readField(cursor, sideField, 1)) return false;
+    if (!readField(cursor, castling, CASTLING_FIELD_MAX)) castling[0] = '\0';
+    if (!readField(cursor, enPassant, EN_PASSANT_FIELD_MAX)) enPassant[0] = '\0';
+    // The half-move clock and the move number, if present, are not used.
+
+    Position next = {};
+    PieceMap nextMap;
+    for (Square s = 0; s < 64; ++s) nextMap[s] = EMPTY;
+    if (!readPlacement(board, next, nextMap)) return false;
+    if (popCount(next.sets[KING] & next.sets[WHITE]) != 1 ||
+        popCount(next.sets[KING] & next.sets[BLACK]) != 1)
+        return false;
+    if (next.sets[PAWN] & FIRST_AND_LAST_RANKS) return false;
+
+    Colour toMove = side;
+    if (sideField[0] == 'w' || sideField[0] == 'W') toMove = WHITE;
+    else if (sideField[0] == 'b' || sideField[0] == 'B') toMove = BLACK;
+    if (inCheck(next, !toMove)) return false;  // the side that just moved left its king attacked
+
+    next.castleRights = readCastling(castling);
+    next.hashKey = computeKey(next, toMove, 0) ^ enPassantFieldKey(enPassant, next, toMove);
+
+    pos = next;
+    for (Square s = 0; s < 64; ++s) pieceMap[s] = nextMap[s];
+    side = toMove;
+    return true;
+}
+
+void printBoard(const Position& pos, const PieceMap pieceMap) {
+    static const char White[] = "PNBRQK", Black[] = "pnbrqk";
+    std::printf("###ABCDEFGH###\n");
+    for (int rank = 7; rank >= 0; --rank) {
+        char row[9];
+        for (int file = 0; file < 8; ++file) {
+            const Square s = makeSquare(file, rank);
+            const int64_t type = pieceMap[s];
+            const bool known = type >= PAWN && type <= KING;
+            row[file] = !known                        ? '-'
+                        : (pos.sets[WHITE] >> s & 1) ? White[type - PAWN]
+                        : (pos.sets[BLACK] >> s & 1) ? Black[type - PAWN]
+                                                           : '-';
+        }
+        row[8] = '\0';
+        std::printf("#%i %s\n", rank + 1, row);
+    }
+    std::fflush(stdout);
+}

@@ -1,0 +1,24 @@
+#include "board/validate.h"
+
+bool boardIsConsistent(const Position& pos, const PieceMap pieceMap) {
+    if (pos.sets[WHITE] & pos.sets[BLACK]) return false;
+    if (pos.castleRights & ~uint64_t(15)) return false;
+
+    Bitboard typeUnion = 0;
+    for (PieceType t = PAWN; t <= KING; ++t) {
+        if (typeUnion & pos.sets[t]) return false;
+        typeUnion |= pos.sets[t];
+    }
+    if (typeUnion != (pos.sets[WHITE] | pos.sets[BLACK])) return false;
+
+    for (Square s = 0; s < 64; ++s) {
+        const Bitboard bit = Bitboard(1) << s;
+        if (!(typeUnion & bit)) {
+            if (pieceMap[s] != EMPTY) return false;
+            continue;
+        }
+        const int64_t type = pieceMap[s];
+        if (type < PAWN || type > KING || !(pos.sets[type] & bit)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,71 @@
+// vornix-perft "FEN" DEPTH [divide]: the leaf count of the engine's own move tree, for tracking
+// down a wrong count. With divide, each root move's count comes first.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movetext.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+
+static constexpr long MAX_DEPTH = 20;
+
+static int usage() {
+    std::fprintf(stderr, "usage: vornix-perft \"FEN\" DEPTH [divide]\n");
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) return usage();
+    const bool divide = argc == 4;
+    if (divide && std::strcmp(argv[3], "divide") != 0) {
+        std::fprintf(stderr, "vornix-perft: unknown option '%s' (only 'divide' is known)\n", argv[3]);
+        return usage();
+    }
+
+    char* end = nullptr;
+    errno = 0;
+    const long depth = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || errno != 0 || depth < 0 || depth > MAX_DEPTH) {
+        std::fprintf(stderr, "vornix-perft: bad depth '%s' (a whole number from 0 to %ld)\n",
+                     argv[2], MAX_DEPTH);
+        return 1;
+    }
+
+    initBoardTables();
+    initStepTables();
+
+    static Position pos;
+    static PieceMap pieceMap;
+    Colour side = WHITE;
+    const std::string line = std::string("setboard ") + argv[1];
+    if (!setupPosition(line.c_str(), pos, pieceMap, side)) {
+        std::fprintf(stderr, "vornix-perft: not a usable position: '%s'\n", argv[1]);
+        return 1;
+    }
+
+    uint64_t total = 0;
+    if (divide && depth > 0) {
+        // The root has no last move, so no en-passant capture there, as in the engine.
+        MoveList list;
+        const int n = generateLegalMoves(pos, pieceMap, list, side, 0);
+        for (int i = 0; i < n; ++i) {
+            makeMove(pos, pieceMap, list[i], side, false, 0);
+            const uint64_t count = perft(pos, pieceMap, !side, 1, int(depth), list[i]);
+            unmakeMove(pos, pieceMap, list[i], side, false, 0);
+            char text[6];
+            moveText(list[i], text);
+            std::printf("%s: %llu\n", text, static_cast<unsigned long long>(count));
+            total += count;
+        }
+    } else {
+        total = perft(pos, pieceMap, side, 0, int(depth), 0);
+    }
+    std::printf("Nodes: %llu\n", static_cast<unsigned long long>(total));
+    return 0;
+}
