@@ -6,6 +6,7 @@
 #include "driver/game.h"
 #include "driver/selftest.h"
 #include "driver/state.h"
+#include "driver/timecontrol.h"
 
 // The handshake's answer to `protover`: what this engine offers an interface.
 static const char* const FeatureLines[] = {
@@ -47,8 +48,9 @@ static bool readFirstWord(const char* line, char word[LINE_BUFFER_SIZE]) {
 enum Recognition { EXACT, CONTAINS };
 
 enum CommandId {
-    CMD_PERFT, CMD_HASH, CMD_XBOARD, CMD_PROTOVER, CMD_QUIT, CMD_RANDOM, CMD_FORCE, CMD_WHITE,
-    CMD_BLACK, CMD_CORES, CMD_NONE,
+    CMD_PERFT, CMD_HASH, CMD_TEST, CMD_XBOARD, CMD_PROTOVER, CMD_TIME, CMD_OTIM, CMD_LEVEL,
+    CMD_NEW, CMD_SETBOARD, CMD_QUIT, CMD_RANDOM, CMD_FORCE, CMD_WHITE, CMD_BLACK, CMD_SD,
+    CMD_MEMORY, CMD_CORES, CMD_GO, CMD_RESULT, CMD_USERMOVE, CMD_NONE,
 };
 
 struct CommandEntry {
@@ -61,14 +63,25 @@ struct CommandEntry {
 static const CommandEntry CommandTable[] = {
     {"perft", EXACT, CMD_PERFT},
     {"hash", EXACT, CMD_HASH},
+    {"test", EXACT, CMD_TEST},
     {"xboard", EXACT, CMD_XBOARD},
     {"protover", CONTAINS, CMD_PROTOVER},
+    {"time", EXACT, CMD_TIME},
+    {"otim", EXACT, CMD_OTIM},
+    {"level", EXACT, CMD_LEVEL},
+    {"new", EXACT, CMD_NEW},
+    {"setboard", EXACT, CMD_SETBOARD},
     {"quit", EXACT, CMD_QUIT},
     {"random", EXACT, CMD_RANDOM},
     {"force", EXACT, CMD_FORCE},
     {"white", EXACT, CMD_WHITE},
     {"black", EXACT, CMD_BLACK},
+    {"sd", EXACT, CMD_SD},
+    {"memory", EXACT, CMD_MEMORY},
     {"cores", EXACT, CMD_CORES},
+    {"go", EXACT, CMD_GO},
+    {"result", EXACT, CMD_RESULT},
+    {"usermove", CONTAINS, CMD_USERMOVE},
 };
 
 static CommandId recogniseCommand(const char* line) {
@@ -84,7 +97,7 @@ static CommandId recogniseCommand(const char* line) {
 
 bool isEndingCommand(const char* line) {
     const CommandId id = recogniseCommand(line);
-    return id == CMD_QUIT || id == CMD_PERFT;
+    return id == CMD_QUIT || id == CMD_PERFT || id == CMD_TEST;
 }
 
 CommandOutcome handleCommandLine(const char* line) {
@@ -93,8 +106,16 @@ CommandOutcome handleCommandLine(const char* line) {
         runPerft();
         return COMMAND_END_PROGRAM;
     case CMD_HASH: runHashTest(); break;
+    case CMD_TEST:
+        runTacticalTest();
+        return COMMAND_END_PROGRAM;
     case CMD_XBOARD: handleXboard(); break;
     case CMD_PROTOVER: handleProtover(); break;
+    case CMD_TIME: handleTime(line); break;
+    case CMD_OTIM: handleOtim(line); break;
+    case CMD_LEVEL: handleLevel(line); break;
+    case CMD_NEW: handleNew(); break;
+    case CMD_SETBOARD: handleSetboard(line); break;
     case CMD_QUIT:
         shutdownEngine();
         return COMMAND_END_PROGRAM;
@@ -102,7 +123,12 @@ CommandOutcome handleCommandLine(const char* line) {
     case CMD_FORCE: handleForce(); break;
     case CMD_WHITE: break;
     case CMD_BLACK: break;
+    case CMD_SD: handleSd(line); break;
+    case CMD_MEMORY: handleMemory(line); break;
     case CMD_CORES: handleCores(line); break;
+    case CMD_GO: handleGo(); break;
+    case CMD_RESULT: handleResult(line); break;
+    case CMD_USERMOVE: handleUsermove(line); break;
     case CMD_NONE: break;
     }
     return COMMAND_CONTINUE;
