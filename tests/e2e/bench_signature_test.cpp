@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* BENCH_SIGNATURE = "0";
+constexpr const char* BENCH_SIGNATURE = "20580463";
 
 std::string benchTotal(const std::string& program) {
     FILE* p = popen((program + " 2>/dev/null").c_str(), "r");
