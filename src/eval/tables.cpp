@@ -1,11 +1,11 @@
 #include "eval/tables.h"
 
 // Material by piece type; the colour indices 0 and 1 and the king are worth nothing.
-const int16_t PieceValue[8] = {0, 0, 100, 400, 400, 600, 1200, 0};
+constexpr int16_t PieceValue[8] = {0, 0, 100, 400, 400, 600, 1200, 0};
 
 // Placement by type, read at tableIndex(colour, square): row 0 is the side's far rank, row 7 its
 // own back rank. The colour slices and the king slice are zero.
-const int16_t PieceSquare[8][64] = {
+constexpr int16_t PieceSquare[8][64] = {
     {0},
     {0},
     // PAWN
@@ -68,7 +68,7 @@ const int16_t PieceSquare[8][64] = {
 };
 
 // Added for every man, the king included, at the same index.
-const int16_t SquareBonus[64] = {
+constexpr int16_t SquareBonus[64] = {
     0, 0,  5,  5,  5,  5, 0, 0,
     5, 0,  5,  5,  5,  5, 0, 5,
     0, 0, 10,  5,  5, 10, 0, 0,
@@ -78,3 +78,17 @@ const int16_t SquareBonus[64] = {
     0, 0,  5,  5,  5,  5, 0, 0,
     0, 0,  5,  5,  5,  5, 0, 0,
 };
+
+static constexpr PlacementTable buildPlacementTable() {
+    PlacementTable table{};
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (PieceType t = 0; t < 8; ++t)
+            for (Square s = 0; s < 64; ++s) {
+                const int i = tableIndex(c, s);
+                table.value[c][t][s] = int16_t(PieceValue[t] + PieceSquare[t][i] + SquareBonus[i]);
+            }
+    return table;
+}
+
+// Built by the compiler, so nothing needs initialising at start-up.
+constexpr PlacementTable Placement = buildPlacementTable();
