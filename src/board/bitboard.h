@@ -24,4 +24,10 @@ inline Square popLowestSquare(Bitboard& b) {
     return s;
 }
 
-inline int popCount(Bitboard b) { return __builtin_popcountll(b); }
+// Bit count without relying on a population-count instruction, which neither program may assume.
+inline int popCount(Bitboard b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+}

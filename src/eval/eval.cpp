@@ -13,26 +13,36 @@ bool isCheckmate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck)
     return generateLegalMoves(pos, pieceMap, list, side, 0) == 0;
 }
 
-// The sum over the men of one colour, from that colour's point of view.
-static int colourSum(const Position& pos, Colour c) {
+// The value of a man of each colour and type on each square, the enemy-half bonus included:
+// everything of the evaluation but the blocked-pawn test, from the man's own side's view.
+struct ManValues {
+    int16_t v[2][8][64];
+};
+
+static constexpr ManValues buildManValues() {
+    ManValues t{};
+    for (int c = WHITE; c <= BLACK; c++) {
+        for (int type = PAWN; type <= KING; type++) {
+            for (int s = 0; s < 64; s++) {
+                const int i = c == WHITE ? s ^ 63 : s ^ 7;
+                const bool enemyHalf = c == WHITE ? s >= 32 : s < 32;
+                t.v[c][type][s] = int16_t(PieceValue[type] + PieceSquare[type][i] + SquareBonus[i] +
+                                          (enemyHalf ? ENEMY_HALF_BONUS : 0));
+            }
+        }
+    }
+    return t;
+}
+
+static constexpr ManValues ManValue = buildManValues();
+
+// The placement sum of one colour, from that colour's view.
+static inline int colourSum(const Position& pos, Colour c) {
     const Bitboard own = pos.sets[c];
-    const Bitboard blockers = pos.sets[PAWN] | pos.sets[!c];
     int sum = 0;
     for (PieceType t = PAWN; t <= KING; ++t) {
         Bitboard men = pos.sets[t] & own;
-        while (men) {
-            const Square s = popLowestSquare(men);
-            int term = placementValue(t, c, s);
-            if (c == WHITE ? s >= 32 : s < 32) term += ENEMY_HALF_BONUS;
-            if (t == PAWN) {
-                // A pawn on its last rank has nothing ahead of it.
-                if (c == WHITE ? s < 56 : s >= 8) {
-                    const Square ahead = c == WHITE ? s + 8 : s - 8;
-                    if (blockers & SingleBit[ahead]) term -= BLOCKED_PAWN_PENALTY;
-                }
-            }
-            sum += term;
-        }
+        while (men) sum += ManValue.v[c][t][popLowestSquare(men)];
     }
     return sum;
 }
@@ -42,5 +52,13 @@ Score evaluate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck) {
         const int mate = MATE_SCORE + GamePly;
         return Score(side == BLACK ? mate : -mate);
     }
-    return Score(int16_t(uint16_t(colourSum(pos, WHITE) - colourSum(pos, BLACK))));
+    // A pawn is blocked by any pawn, or by an enemy man, on the square ahead; a pawn on its last
+    // rank has no square ahead (the shift drops it).
+    const Bitboard whitePawns = pos.sets[PAWN] & pos.sets[WHITE];
+    const Bitboard blackPawns = pos.sets[PAWN] & pos.sets[BLACK];
+    const int whiteBlocked = popCount((whitePawns << 8) & (pos.sets[PAWN] | pos.sets[BLACK]));
+    const int blackBlocked = popCount((blackPawns >> 8) & (pos.sets[PAWN] | pos.sets[WHITE]));
+    const int sum = colourSum(pos, WHITE) - colourSum(pos, BLACK) -
+                    BLOCKED_PAWN_PENALTY * (whiteBlocked - blackBlocked);
+    return Score(int16_t(uint16_t(sum)));
 }

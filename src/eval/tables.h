@@ -3,9 +3,84 @@
 
 #include "board/types.h"
 
-extern const int16_t PieceValue[8];
-extern const int16_t PieceSquare[8][64];
-extern const int16_t SquareBonus[64];
+// Material by piece type; the colour indices 0 and 1 and the king are worth nothing.
+inline constexpr int16_t PieceValue[8] = {0, 0, 100, 400, 400, 600, 1200, 0};
+
+// Placement by type, read at tableIndex(colour, square): row 0 is the side's far rank, row 7 its
+// own back rank. The colour slices and the king slice are zero.
+inline constexpr int16_t PieceSquare[8][64] = {
+    {0},
+    {0},
+    // PAWN
+    {
+          0,   0,   0,   0,   0,   0,   0,   0,
+         50,  50,  50,  50,  50,  50,  50,  50,
+         30,  30,  30,  30,  30,  30,  30,  30,
+          5,   5,   5,  10,  10,   5,   5,   5,
+          3,   3,   3,   8,   8,   3,   3,   3,
+          2,   2,   2,   2,   2,   2,   2,   2,
+          0,   0,   0,  -5,  -5,   0,   0,   0,
+          0,   0,   0,   0,   0,   0,   0,   0,
+    },
+    // KNIGHT
+    {
+        -50, -40, -30, -30, -30, -30, -40, -50,
+        -40, -20,   0,   0,   0,   0, -20, -40,
+        -30,   0,  10,  15,  15,  10,   0, -30,
+        -30,   5,  15,  20,  20,  15,   5, -30,
+        -30,   0,  15,  20,  20,  15,   0, -30,
+        -30,   5,  10,  15,  15,  10,   5, -30,
+        -40, -20,   0,   5,   5,   0, -20, -40,
+        -50, -40, -30, -30, -30, -30, -40, -50,
+    },
+    // BISHOP
+    {
+        -20, -10, -10, -10, -10, -10, -10, -20,
+        -10,   0,   0,   0,   0,   0,   0, -10,
+        -10,   0,   5,  10,  10,   5,   0, -10,
+        -10,   5,   5,  10,  10,   5,   5, -10,
+        -10,   0,  10,  10,  10,  10,   0, -10,
+        -10,  10,  10,  10,  10,  10,  10, -10,
+        -10,   5,   0,   0,   0,   0,   5, -10,
+        -20, -10, -10, -10, -10, -10, -10, -20,
+    },
+    // ROOK
+    {
+          0,   0,   0,   0,   0,   0,   0,   0,
+          5,  10,  10,  10,  10,  10,  10,   5,
+         -5,   0,   0,   0,   0,   0,   0,  -5,
+         -5,   0,   0,   0,   0,   0,   0,  -5,
+         -5,   0,   0,   0,   0,   0,   0,  -5,
+         -5,   0,   0,   0,   0,   0,   0,  -5,
+         -5,   0,   0,   0,   0,   0,   0,  -5,
+          0,   0,   0,   5,   5,   0,   0,   0,
+    },
+    // QUEEN
+    {
+        -20, -10, -10,  -5,  -5, -10, -10, -20,
+        -10,   0,   0,   0,   0,   0,   0, -10,
+        -10,   0,   5,   5,   5,   5,   0, -10,
+         -5,   0,   5,   5,   5,   5,   0,  -5,
+         -5,   0,   5,   5,   5,   5,   0,  -5,
+        -10,   0,   5,   5,   5,   5,   0, -10,
+        -10,   0,   0,   0,   0,   0,   0, -10,
+        -20, -10, -10,  -5,  -5, -10, -10, -20,
+    },
+    // KING
+    {0},
+};
+
+// Added for every man, the king included, at the same index.
+inline constexpr int16_t SquareBonus[64] = {
+    0, 0,  5,  5,  5,  5, 0, 0,
+    5, 0,  5,  5,  5,  5, 0, 5,
+    0, 0, 10,  5,  5, 10, 0, 0,
+    0, 5,  5, 10, 10,  5, 5, 0,
+    0, 5,  5, 10, 10,  5, 5, 0,
+    0, 0, 10,  5,  5, 10, 0, 0,
+    0, 0,  5,  5,  5,  5, 0, 0,
+    0, 0,  5,  5,  5,  5, 0, 0,
+};
 
 // The table index of square s for a man of colour c: the tables are printed from the side's far
 // rank down to its own back rank.
@@ -16,7 +91,20 @@ constexpr int tableIndex(Colour c, Square s) { return c == WHITE ? s ^ 63 : s ^ 
 struct PlacementTable {
     int16_t value[2][8][64];
 };
-extern const PlacementTable Placement;
+
+constexpr PlacementTable buildPlacementTable() {
+    PlacementTable table{};
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (PieceType t = 0; t < 8; ++t)
+            for (Square s = 0; s < 64; ++s) {
+                const int i = tableIndex(c, s);
+                table.value[c][t][s] = int16_t(PieceValue[t] + PieceSquare[t][i] + SquareBonus[i]);
+            }
+    return table;
+}
+
+// Built by the compiler: nothing to initialise at start-up.
+inline constexpr PlacementTable Placement = buildPlacementTable();
 
 // V(t, s) for a man of type t and colour c on s.
 inline int placementValue(PieceType t, Colour c, Square s) { return Placement.value[c][t][s]; }

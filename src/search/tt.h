@@ -29,6 +29,9 @@ extern TranspositionTableRecord TranspositionTable;
 constexpr int MIN_HASH_MEGABYTES = 1;
 constexpr int MAX_HASH_MEGABYTES = 2047;
 
+// log2 of the entry count that allocateHashTable wants for a `memory` value (clamped to 1..2047).
+int hashBitsForMegabytes(int megabytes);
+
 // Rebuilds the table from hashMegabytes (clamped to 1..2047), empty, and clears the killer and
 // counter-move tables. Should the allocation fail, the largest smaller power of two that can be
 // had is kept and a comment line says so.

@@ -1,0 +1,121 @@
+#include "driver/legality.h"
+
+#include "board/attacks.h"
+#include "board/check.h"
+#include "board/makemove.h"
+
+static Bitboard squareBit(Square s) { return Bitboard(1) << s; }
+
+Square enPassantTarget(Move lastMove) {
+    if (lastMove == 0 || !isDoublePush(lastMove)) return NO_SQUARE;
+    return (moveFrom(lastMove) + moveTo(lastMove)) / 2;
+}
+
+// Reads a square such as e4 from text[0..1]; reads text[1] only when text[0] is a file letter.
+static bool readSquare(const char* text, Square& s) {
+    if (text[0] < 'a' || text[0] > 'h') return false;
+    if (text[1] < '1' || text[1] > '8') return false;
+    s = makeSquare(text[0] - 'a', text[1] - '1');
+    return true;
+}
+
+static PieceType promotionPiece(char letter) {
+    switch (letter) {
+    case 'q': case 'Q': return QUEEN;
+    case 'r': case 'R': return ROOK;
+    case 'b': case 'B': return BISHOP;
+    case 'n': case 'N': return KNIGHT;
+    default: return EMPTY;
+    }
+}
+
+// Castling for side's king on its home square to `to`: the right, the own rook in its corner,
+// empty squares between them, and a king neither in check nor crossing an attacked square.
+// (The destination is tested with every other move, after the trial make.)
+static bool castlingAllowed(const Position& pos, const PieceMap pieceMap, Colour side, Square from,
+                            Square to) {
+    const Square home = side == WHITE ? SQ_E1 : SQ_E8;
+    if (from != home) return false;
+    const bool kingSide = to == from + 2;
+    const uint64_t right = side == WHITE ? (kingSide ? CASTLE_WK : CASTLE_WQ)
+                                         : (kingSide ? CASTLE_BK : CASTLE_BQ);
+    if (!(pos.castleRights & right)) return false;
+    const Square rook = kingSide ? from + 3 : from - 4;
+    if (pieceMap[rook] != ROOK || !(pos.sets[side] & squareBit(rook))) return false;
+    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
+    const int step = kingSide ? 1 : -1;
+    for (Square s = from + step; s != rook; s += step)
+        if (occ & squareBit(s)) return false;
+    if (inCheck(pos, side)) return false;
+    return !isAttacked(pos, !side, from + step);
+}
+
+Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colour side,
+                       Square epSquare) {
+    Square from, to;
+    if (!readSquare(text, from) || !readSquare(text + 2, to)) return 0;
+    PieceType promotion = EMPTY;
+    if (text[4] != '\0') {
+        promotion = promotionPiece(text[4]);
+        if (promotion == EMPTY || text[5] != '\0') return 0;
+    }
+
+    const Bitboard own = pos.sets[side], enemy = pos.sets[!side], occ = own | enemy;
+    if (!(own & squareBit(from)) || (own & squareBit(to))) return 0;
+
+    const PieceType piece = PieceType(pieceMap[from]);
+    Square captureSquare = to;
+    PieceType captured = (enemy & squareBit(to)) ? PieceType(pieceMap[to]) : EMPTY;
+    PieceType placed = piece;
+    bool reachable = false;
+
+    switch (piece) {
+    case PAWN: {
+        const int forward = side == WHITE ? 8 : -8;
+        const int startRank = side == WHITE ? 1 : 6;
+        const int lastRank = side == WHITE ? 7 : 0;
+        const int fileShift = (to & 7) - (from & 7);
+        if (fileShift == 0) {
+            if (to == from + forward)
+                reachable = !(occ & squareBit(to));
+            else if (to == from + 2 * forward && (from >> 3) == startRank)
+                reachable = !(occ & squareBit(from + forward)) && !(occ & squareBit(to));
+        } else if ((fileShift == 1 || fileShift == -1) && to == from + forward + fileShift) {
+            if (captured != EMPTY) {
+                reachable = true;
+            } else if (to == epSquare) {
+                captureSquare = to - forward;
+                reachable = (enemy & pos.sets[PAWN] & squareBit(captureSquare)) != 0;
+                captured = PAWN;
+            }
+        }
+        if ((to >> 3) == lastRank)
+            placed = promotion == EMPTY ? QUEEN : promotion;
+        else if (promotion != EMPTY)
+            return 0;
+        break;
+    }
+    case KNIGHT: reachable = (StepTargets[STEP_KNIGHT][from] & squareBit(to)) != 0; break;
+    case BISHOP: reachable = (bishopAttacks(from, occ) & squareBit(to)) != 0; break;
+    case ROOK: reachable = (rookAttacks(from, occ) & squareBit(to)) != 0; break;
+    case QUEEN:
+        reachable = ((rookAttacks(from, occ) | bishopAttacks(from, occ)) & squareBit(to)) != 0;
+        break;
+    case KING:
+        if (to == from + 2 || to == from - 2)
+            reachable = (from >> 3) == (to >> 3) && castlingAllowed(pos, pieceMap, side, from, to);
+        else
+            reachable = (StepTargets[STEP_KING][from] & squareBit(to)) != 0;
+        break;
+    default: return 0;
+    }
+    if (!reachable || captured == KING) return 0;
+    if (piece != PAWN && promotion != EMPTY) return 0;
+
+    // Last, the king may not be left attacked.
+    const Move m = packMove(from, to, captureSquare, piece, placed, captured, pos.castleRights);
+    makeMove(pos, pieceMap, m, side, false, 0);
+    const bool exposed = inCheck(pos, side);
+    unmakeMove(pos, pieceMap, m, side, false, 0);
+    return exposed ? 0 : m;
+}

@@ -1,0 +1,19 @@
+// The rules of chess for the user's moves: the interface's move is checked before it is played.
+#pragma once
+
+#include "board/types.h"
+
+constexpr Square NO_SQUARE = -1;
+
+// The square passed over by lastMove when it was a double pawn push, else NO_SQUARE: the square
+// on which the side now to move may take en passant.
+Square enPassantTarget(Move lastMove);
+
+// The move that text names for side when it is legal in pos by the rules of chess, else 0.
+// text is four characters naming two squares a1..h8, and for a pawn reaching the last rank a fifth
+// naming the new piece (q, r, b, n or capitals; a queen when it is left out). epSquare is the
+// square on which side may take en passant, NO_SQUARE for none. Castling is allowed whenever the
+// king is not in check and does not pass over or land on an attacked square. Nothing past the end
+// of text is read; pos and pieceMap are unchanged on return.
+Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colour side,
+                       Square epSquare);

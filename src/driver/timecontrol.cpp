@@ -1,0 +1,92 @@
+#include "driver/timecontrol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/state.h"
+
+// A command whose numbers cannot be read changes nothing; the interface sees why in a comment.
+static void reportUnreadable(const char* line) {
+    int length = int(std::strcspn(line, "\r\n"));
+    std::printf("# ignored, cannot read: %.*s\n", length, line);
+    std::fflush(stdout);
+}
+
+// level MPS BASE INC, BASE as minutes or minutes:seconds. The increment is not used.
+void handleLevel(const char* line) {
+    int moves = 0;
+    char base[32] = {0};
+    if (std::sscanf(line, "level %i %31s", &moves, base) != 2 || moves < 0) {
+        reportUnreadable(line);
+        return;
+    }
+    int minutes = 0;
+    int seconds = 0;
+    // The seconds come zero-padded ("1:08"), so both fields are read as decimal.
+    int fields = std::strchr(base, ':') ? std::sscanf(base, "%d:%d", &minutes, &seconds)
+                                        : std::sscanf(base, "%d", &minutes) + 1;
+    if (fields != 2 || minutes < 0 || seconds < 0) {
+        reportUnreadable(line);
+        return;
+    }
+
+    EngineState.suddenDeath = moves == 0;
+    EngineState.movesPerControl = moves == 0 ? SUDDEN_DEATH_MOVES : moves;
+    EngineState.baseMinutes = minutes;
+    EngineState.baseSeconds = seconds;
+    int64_t baseTime = int64_t(minutes) * 60 + seconds;
+    EngineState.timeBudget = double(baseTime / EngineState.movesPerControl);
+}
+
+// time T: the engine's clock in centiseconds. The budget shares what is left, less the budget
+// of the last move, among the moves still due in this control.
+void handleTime(const char* line) {
+    double clock = 0.0;
+    if (std::sscanf(line, "time %lf", &clock) != 1 || !std::isfinite(clock)) {
+        reportUnreadable(line);
+        return;
+    }
+    EngineState.ownClock = clock;
+
+    int movesDue;
+    if (EngineState.suddenDeath || EngineState.movesPerControl <= 0) {
+        // Sudden death (and a clock before any level): no control ever ends, so the clock is
+        // always spread over the same number of moves.
+        EngineState.suddenDeath = 1;
+        movesDue = SUDDEN_DEATH_MOVES;
+    } else {
+        if (EngineState.movesDone >= EngineState.movesPerControl - 1)
+            EngineState.movesDone = 0;
+        else
+            EngineState.movesDone++;
+        movesDue = EngineState.movesPerControl - EngineState.movesDone;
+    }
+
+    double budget = (EngineState.ownClock - 100.0 * EngineState.timeBudget) / movesDue / 100.0;
+    if (budget > 0.0) {
+        EngineState.timeBudget = budget;
+    } else {
+        // Never more than half of what is left on the clock.
+        double halfClock = std::max(0.0, EngineState.ownClock / 200.0);
+        EngineState.timeBudget = std::min(MIN_BUDGET, halfClock);
+    }
+}
+
+// otim T: the opponent's clock; read and not used.
+void handleOtim(const char* line) {
+    double clock = 0.0;
+    if (std::sscanf(line, "otim %lf", &clock) != 1) reportUnreadable(line);
+}
+
+// sd N: the deepest iteration a root search may start.
+void handleSd(const char* line) {
+    int depth = 0;
+    if (std::sscanf(line, "sd %i", &depth) != 1) {
+        reportUnreadable(line);
+        return;
+    }
+    EngineState.maxDepth = depth;
+}

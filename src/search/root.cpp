@@ -1,0 +1,130 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "board/makemove.h"
+#include "board/movetext.h"
+#include "book/book.h"
+#include "driver/game.h"
+#include "driver/state.h"
+#include "driver/target.h"
+#include "movegen/movegen.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+static void refreshElapsed() {
+    elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
+}
+
+// One thinking line: "depth score time nodes move", time in centiseconds.
+static void printThinkingLine(int depth, int score, Move m) {
+    char text[6];
+    moveText(m, text);
+    std::printf("%i %i %li %lu %s\n", depth, score, secondsToReportInteger(elapsedSeconds * 100.0),
+                static_cast<unsigned long>(nodeCount), text);
+    std::fflush(stdout);
+}
+
+// The root move with the same identifying bits as m, or -1.
+static int findRootMove(const Move* list, int count, Move m) {
+    for (int i = 0; i < count; i++) {
+        if ((list[i] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK)) return i;
+    }
+    return -1;
+}
+
+Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove) {
+    nodeCount = 0;
+    searchStartClock = clockMilliseconds();
+    if (GamePly < HISTORY_SIZE) HashHistory[GamePly] = pos.hashKey;
+    elapsedSeconds = 0.0;
+    stopFlag = 0;
+    const Key rootKey = pos.hashKey;
+
+    MoveList list;
+    const int count = generateLegalMoves(pos, pieceMap, list, side, lastMove);
+    if (count == 0) return 0;
+
+    // Book: a legal book move is played without searching.
+    if (GamePly <= BOOK_MAX_PLY) {
+        const Move bookMove = probeBook(pos, pieceMap, side, lastMove);
+        if (bookMove && findRootMove(list, count, bookMove) >= 0)
+            return withPrevCastleRights(bookMove & MOVE_KEY_MASK, pos.castleRights);
+    }
+
+    // The first move: the table's, when it is a root move, else the best-keyed legal move.
+    Move best = list[0] & MOVE_BODY_MASK;
+    if (const TTEntry* e = probeHash(rootKey)) {
+        if ((e->bound == BOUND_EXACT || e->bound == BOUND_LOWER) && findRootMove(list, count, e->move) >= 0)
+            best = withPrevCastleRights(e->move & MOVE_KEY_MASK, pos.castleRights);
+    }
+    Move moveToReturn = best;
+
+    std::printf("depth score time nodes move\n");
+    Score score = -INFINITY_SCORE;
+
+    // The key history bounds the depth: every ply of the deepest line needs its entry.
+    const int historyLimit = HISTORY_SIZE - 1 - GamePly;
+    const int lastIteration = std::min(depthLimit, historyLimit);
+
+    for (int t = 1; t <= lastIteration; t++) {
+        // The best move of the previous iteration first, with the full window.
+        makeMove(pos, pieceMap, best, side, true, lastMove);
+        const Score first = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, best,
+                                             -INFINITY_SCORE, INFINITY_SCORE, 1, 1));
+        unmakeMove(pos, pieceMap, best, side, true, rootKey);
+        score = first;
+        bool wide = false;
+        if (first <= -INFINITY_SCORE) {
+            score = -INFINITY_SCORE;
+            wide = true;
+        }
+        if (stopFlag) break;
+
+        // The others with a null window around the best score, searched again when they beat it.
+        for (int i = 0; i < count; i++) {
+            const Move m = list[i];
+            if ((m & MOVE_KEY_MASK) == (best & MOVE_KEY_MASK)) {
+                list[i] = withOrderScore(m, first);
+                continue;
+            }
+            makeMove(pos, pieceMap, m, side, true, lastMove);
+            Score v;
+            if (wide) {
+                v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
+                                     Score(-score), 1, 1));
+            } else {
+                v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, Score(-score - 1),
+                                     Score(-score), 1, 1));
+                if (v > score) {
+                    wide = true;
+                    refreshElapsed();
+                    printThinkingLine(t, score, m);
+                    v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
+                                         Score(-score), 1, 1));
+                }
+            }
+            unmakeMove(pos, pieceMap, m, side, true, rootKey);
+            if (stopFlag) break;
+            if (v > score) {
+                score = v;
+                wide = false;
+                best = m & MOVE_BODY_MASK;
+                list[i] = withOrderScore(m, v);
+            } else {
+                // Equal results keep their order from the previous iteration.
+                list[i] = withOrderScore(m, v - i);
+            }
+        }
+
+        if (!stopFlag) moveToReturn = best;
+        sortMoves(list, count);
+        refreshElapsed();
+        if (!stopFlag) printThinkingLine(t, score, best);
+    }
+
+    refreshElapsed();
+    std::fflush(stdout);
+    EngineState.lastRootScore = score;
+    return moveToReturn;
+}

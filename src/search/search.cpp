@@ -1,0 +1,327 @@
+#include "search/search.h"
+
+#include "board/bitboard.h"
+#include "board/check.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "driver/game.h"
+#include "driver/state.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/ordering.h"
+#include "search/tt.h"
+
+// The static value from the view of side.
+static inline Score sideEvaluation(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck) {
+    const Score e = evaluate(pos, pieceMap, side, sideInCheck);
+    return side == WHITE ? e : Score(-e);
+}
+
+// Both sides keep at least three men: the null move and the late-move reduction need material.
+static inline bool bothSidesHaveMen(const Position& pos) {
+    return popCount(pos.sets[WHITE]) >= 3 && popCount(pos.sets[BLACK]) >= 3;
+}
+
+// A move from the table may come from another position that shares the key. It is played only
+// if the board can carry it: the mover's own piece on `from`, the captured piece (or nothing) on
+// captureSquare, no own man on `to`, and for castling the own rook in its corner.
+static bool hashMoveIsPlayable(const Position& pos, const PieceMap pieceMap, Colour side, Move m) {
+    const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
+    const PieceType piece = movePiece(m), placed = movePlaced(m), captured = moveCaptured(m);
+    if (piece < PAWN || piece > KING || placed < PAWN || placed > KING) return false;
+    if (pieceMap[from] != piece || !(pos.sets[side] & SingleBit[from])) return false;
+    if (pos.sets[side] & SingleBit[to]) return false;
+    if (captured == EMPTY) {
+        if (pieceMap[to] != EMPTY) return false;
+    } else {
+        if (captured < PAWN || captured > KING) return false;
+        if (pieceMap[capsq] != captured || !(pos.sets[!side] & SingleBit[capsq])) return false;
+        if (capsq != to && pieceMap[to] != EMPTY) return false;
+    }
+    if (piece == KING && (to - from == 2 || from - to == 2)) {
+        const Square rookFrom = to > from ? from + 3 : from - 4;
+        const Square rookTo = to > from ? to - 1 : to + 1;
+        if (pieceMap[rookFrom] != ROOK || !(pos.sets[side] & SingleBit[rookFrom])) return false;
+        if (pieceMap[rookTo] != EMPTY) return false;
+    }
+    return true;
+}
+
+Score quiesce(Position& pos, PieceMap pieceMap, Colour side, Move lastMove, Score alpha, Score beta,
+              int countNodes) {
+    const int sideInCheck = inCheck(pos, side);
+    if (countNodes) nodeCount++;
+
+    const Score v = sideEvaluation(pos, pieceMap, side, sideInCheck);
+    if (v <= -MATE_SCORE) return v;
+
+    // Stand pat: the side to move may decline every capture, unless it is in check.
+    if (!sideInCheck) {
+        if (v >= beta) return beta;
+        if (v >= alpha) alpha = v;
+    }
+
+    MoveList list;
+    const int count = generateCaptures(pos, pieceMap, list, side, lastMove);
+    if (count == 0) return v;
+    if (stopFlag) return 0;
+
+    const Key nodeKey = pos.hashKey;
+    int searched = 0;
+    for (int i = 0; i < count; i++) {
+        const Move m = list[i];
+        makeMove(pos, pieceMap, m, side, true, lastMove);
+        if (inCheck(pos, side)) {
+            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+            continue;
+        }
+        searched++;
+        const Score score = Score(-quiesce(pos, pieceMap, !side, m, Score(-beta), Score(-alpha), countNodes));
+        unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+        if (score >= beta) return score;
+        if (score > alpha) alpha = score;
+    }
+    return searched ? alpha : v;
+}
+
+Move internalIterativeDeepening(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply,
+                                Move lastMove, Score alpha, Score beta) {
+    MoveList list;
+    const int count = generateLegalMoves(pos, pieceMap, list, side, lastMove);
+    if (count < 2) return 0;
+
+    const Key nodeKey = pos.hashKey;
+    Move best = 0;
+    Score a = alpha;
+    for (int i = 0; i < count; i++) {
+        const Move m = list[i];
+        makeMove(pos, pieceMap, m, side, true, lastMove);
+        const Score v = Score(-alphaBeta(pos, pieceMap, !side, depth - 1, ply + 1, m, Score(-beta),
+                                         Score(-a), 0, 1));
+        unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+        if (v >= beta) return m;
+        if (v > a) {
+            a = v;
+            best = m;
+        }
+    }
+    return best;
+}
+
+// The state of one alpha-beta node that its move loops share.
+struct NodeWindow {
+    Score alpha;
+    Score beta;
+    bool fullWindow;  // the next move is searched with the full window, not first a null window
+};
+
+// Principal-variation search of one child: the full window for the first move and after a
+// probe failed high, otherwise a null window around alpha first.
+static inline Score searchChild(Position& pos, PieceMap pieceMap, Colour side, int childDepth,
+                                int ply, Move m, NodeWindow& w, int countNodes, int allowNull) {
+    if (w.fullWindow)
+        return Score(-alphaBeta(pos, pieceMap, !side, childDepth, ply + 1, m, Score(-w.beta),
+                                Score(-w.alpha), countNodes, allowNull));
+    Score v = Score(-alphaBeta(pos, pieceMap, !side, childDepth, ply + 1, m, Score(-w.alpha - 1),
+                               Score(-w.alpha), countNodes, allowNull));
+    if (v > w.alpha) {
+        w.fullWindow = true;
+        v = Score(-alphaBeta(pos, pieceMap, !side, childDepth, ply + 1, m, Score(-w.beta),
+                             Score(-w.alpha), countNodes, allowNull));
+    }
+    return v;
+}
+
+// A quiet move that refuted the node: remember it as the counter to the move that led here
+// and offer it to the killers of this ply.
+static inline void rememberQuietCutoff(Move m, Move lastMove, Score v, int ply) {
+    CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] = m & MOVE_KEY_MASK;
+    updateKillers(m, v, ply);
+}
+
+Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply, Move lastMove,
+                Score alpha, Score beta, int countNodes, int allowNull) {
+    const bool pvNode = beta - alpha > 1;
+    const int origDepth = depth;
+    const Key nodeKey = pos.hashKey;
+    int legalMoves = 0;
+    int boundToStore = BOUND_UPPER;
+
+    // Time: the clock is read at every node, so a spent budget is noticed at once.
+    elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
+    if (EngineState.timeBudget <= elapsedSeconds) {
+        stopFlag = 1;
+        return 0;
+    }
+
+    // The key history ends here: no deeper node can be recorded, so resolve captures only.
+    if (ply >= HISTORY_SIZE) return quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
+
+    // Repetition: the third occurrence of the position with the same side to move is a draw.
+    HashHistory[ply] = nodeKey;
+    int occurrences = 0;
+    for (int i = ply; i >= 0; i -= 2) {
+        if (HashHistory[i] == nodeKey && ++occurrences == 3) return 0;
+    }
+
+    // Extensions: a side in check, or the reply to a queen promotion, looks one ply deeper.
+    const int nodeInCheck = inCheck(pos, side);
+    if (nodeInCheck)
+        depth++;
+    else if (movePiece(lastMove) == PAWN && movePlaced(lastMove) == QUEEN)
+        depth++;
+
+    if (depth < 1) return quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
+
+    if (countNodes) nodeCount++;
+
+    // Futility and razoring: near the leaves, a position far below the window is not searched.
+    if (!nodeInCheck && depth == origDepth) {
+        if (depth == 1 && sideEvaluation(pos, pieceMap, side, 0) + FUTILITY_MARGIN < alpha) return alpha;
+        if (depth <= 3 && alpha == beta - 1 &&
+            sideEvaluation(pos, pieceMap, side, 0) + FUTILITY_MARGIN < beta) {
+            const Score q = quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
+            if (q < beta) return q;
+        }
+    }
+
+    // Transposition table: a deep enough entry narrows the window; a lower or exact bound
+    // supplies the move to try first.
+    Move hashMove = 0;
+    if (const TTEntry* e = probeHash(nodeKey)) {
+        if (e->depth >= depth) {
+            if (e->bound == BOUND_LOWER) {
+                if (e->score > alpha) alpha = e->score;
+            } else if (e->bound == BOUND_EXACT) {
+                if (e->score > alpha) alpha = e->score;
+                if (e->score < beta) beta = e->score;
+            } else if (e->score < beta) {
+                beta = e->score;
+            }
+            if (alpha >= beta) return alpha;
+        }
+        if ((e->bound == BOUND_EXACT || e->bound == BOUND_LOWER) && (e->move & MOVE_KEY_MASK))
+            hashMove = e->move & MOVE_KEY_MASK;
+    }
+
+    // Null move: if passing still holds beta at reduced depth, the node is very likely a cut;
+    // a shallow verification search guards against zugzwang.
+    if (lastMove != 0 && allowNull && !pvNode && depth > 2 && !nodeInCheck && bothSidesHaveMen(pos) &&
+        beta < MATE_SCORE) {
+        const int reduction = depth > 6 ? 4 : 3;
+        nullMoveKey(pos, side, lastMove);
+        const int nullDepth = depth - reduction - 1 > 1 ? depth - reduction - 1 : 1;
+        const Score v = Score(-alphaBeta(pos, pieceMap, !side, nullDepth, ply + 1, 0, Score(-beta),
+                                         Score(-beta + 1), countNodes, 1));
+        pos.hashKey = nodeKey;
+        if (v >= beta) {
+            const Score w = alphaBeta(pos, pieceMap, side, depth - 6 > 1 ? depth - 6 : 1, ply, lastMove,
+                                      alpha, beta, countNodes, 0);
+            if (w >= beta) return w;
+        }
+    }
+
+    // Internal iterative deepening: without a move from the table, a shallower search finds one.
+    if (hashMove == 0 && depth > 3) {
+        const Move m = internalIterativeDeepening(pos, pieceMap, side, depth - 2, ply, lastMove, alpha, beta);
+        if (m) hashMove = m & MOVE_KEY_MASK;
+    }
+    if (hashMove && !hashMoveIsPlayable(pos, pieceMap, side, hashMove)) hashMove = 0;
+
+    NodeWindow w = {alpha, beta, true};
+    Move bestMove = 0;
+
+    // The hash move first, before any list is generated.
+    if (hashMove) {
+        const Move m = withPrevCastleRights(hashMove, pos.castleRights);
+        bestMove = m;
+        makeMove(pos, pieceMap, m, side, true, lastMove);
+        if (inCheck(pos, side)) {
+            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+        } else {
+            legalMoves = 1;
+            const Score v = Score(-alphaBeta(pos, pieceMap, !side, depth - 1, ply + 1, m, Score(-w.beta),
+                                             Score(-w.alpha), countNodes, allowNull));
+            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+            if (v >= w.beta) {
+                if (!isCapture(m)) rememberQuietCutoff(m, lastMove, v, ply);
+                storeHash(nodeKey, m, v, BOUND_LOWER, depth);
+                return v;
+            }
+            if (v > w.alpha) {
+                w.alpha = v;
+                w.fullWindow = false;
+                boundToStore = BOUND_EXACT;
+            }
+        }
+    }
+
+    // Captures, most valuable victim first.
+    MoveList captures;
+    const int captureCount = generateCaptures(pos, pieceMap, captures, side, lastMove);
+    for (int i = 0; i < captureCount; i++) {
+        if (stopFlag) return 0;
+        const Move m = captures[i];
+        if ((m & MOVE_KEY_MASK) == (bestMove & MOVE_KEY_MASK)) continue;
+        makeMove(pos, pieceMap, m, side, true, lastMove);
+        if (inCheck(pos, side)) {
+            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+            continue;
+        }
+        legalMoves++;
+        const Score v = searchChild(pos, pieceMap, side, depth - 1, ply, m, w, countNodes, allowNull);
+        unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+        if (v >= w.beta) {
+            storeHash(nodeKey, m, v, BOUND_LOWER, depth);
+            return v;
+        }
+        if (v > w.alpha) {
+            w.alpha = v;
+            bestMove = m;
+            w.fullWindow = false;
+            boundToStore = BOUND_EXACT;
+        }
+    }
+
+    // Quiet moves: killers, the counter move and castling first, then by placement gain.
+    MoveList quiets;
+    const int quietCount = generateQuietMoves(pos, pieceMap, quiets, side, lastMove, ply);
+    const bool mayReduce = !pvNode && !nodeInCheck && ply - GamePly >= 3 && depth <= 3 && depth == origDepth;
+    for (int i = 0; i < quietCount; i++) {
+        if (stopFlag) return 0;
+        const Move m = quiets[i];
+        if ((m & MOVE_KEY_MASK) == (bestMove & MOVE_KEY_MASK)) continue;
+        makeMove(pos, pieceMap, m, side, true, lastMove);
+        if (inCheck(pos, side)) {
+            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+            continue;
+        }
+        legalMoves++;
+
+        // Late quiet moves near the leaves are searched shallower, unless they give check.
+        const bool reduced = mayReduce && bothSidesHaveMen(pos) && !inCheck(pos, !side);
+        const int childDepth = !reduced ? depth - 1 : depth == 1 ? -1 : depth - 3;
+        Score v = searchChild(pos, pieceMap, side, childDepth, ply, m, w, countNodes, allowNull);
+        if (reduced && v > w.alpha)
+            v = Score(-alphaBeta(pos, pieceMap, !side, origDepth - 1, ply + 1, m, Score(-w.beta),
+                                 Score(-w.alpha), countNodes, allowNull));
+        unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+        if (v >= w.beta) {
+            if (!isCapture(m)) rememberQuietCutoff(m, lastMove, v, ply);
+            storeHash(nodeKey, m, v, BOUND_LOWER, depth);
+            return v;
+        }
+        if (v > w.alpha) {
+            w.alpha = v;
+            bestMove = m;
+            w.fullWindow = false;
+            boundToStore = BOUND_EXACT;
+        }
+    }
+
+    // No legal move: checkmate or stalemate.
+    if (legalMoves == 0) return nodeInCheck ? Score(-(MATE_SCORE + GamePly)) : Score(0);
+
+    storeHash(nodeKey, bestMove, w.alpha, boundToStore, depth);
+    return w.alpha;
+}

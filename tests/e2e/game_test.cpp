@@ -1,0 +1,331 @@
+// The game commands through the protocol: new, setboard, usermove, go, force, result, memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e/engine_programs.h"
+#include "e2e/game_mirror.h"
+
+namespace {
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The engine's answer to a user move: the diagram after the user's move, the search's lines, the
+// diagram after the engine's move, the move line, an empty line and the eval line.
+struct FullReply {
+    bool wellFormed = false;
+    std::string userDiagram, engineDiagram, move;
+    int evalScore = 0;
+};
+
+std::string joinLines(const std::vector<std::string>& lines, size_t from, size_t count) {
+    std::string out;
+    for (size_t i = from; i < from + count && i < lines.size(); i++) out += lines[i] + "\n";
+    return out;
+}
+
+FullReply parseFullReply(const std::string& out) {
+    FullReply r;
+    const std::vector<std::string> lines = splitLines(out);
+    if (lines.size() < 21 || out.back() != '\n') return r;
+    const size_t n = lines.size();
+    const std::string& moveLine = lines[n - 3];
+    if (moveLine.rfind("move ", 0) != 0 || !lines[n - 2].empty()) return r;
+    if (lines[n - 1].rfind("eval score = ", 0) != 0) return r;
+    r.userDiagram = joinLines(lines, 0, 9);
+    r.engineDiagram = joinLines(lines, n - 12, 9);
+    r.move = moveLine.substr(5);
+    r.evalScore = std::stoi(lines[n - 1].substr(13));
+    // Between the diagrams only comments and thinking output.
+    for (size_t i = 9; i < n - 12; i++) {
+        const std::string& l = lines[i];
+        const bool thinking = !l.empty() && (l[0] == '-' || (l[0] >= '0' && l[0] <= '9'));
+        if (l[0] != '#' && l != "depth score time nodes move" && !thinking) return r;
+    }
+    r.wellFormed = true;
+    return r;
+}
+
+// The move of a reply that is a single move line and nothing else but search output.
+std::string singleMoveLine(const std::string& out) {
+    std::string move;
+    for (const std::string& l : splitLines(out)) {
+        if (l.rfind("move ", 0) != 0) continue;
+        if (!move.empty()) return "";
+        move = l.substr(5);
+    }
+    if (out.find("###ABCDEFGH###") != std::string::npos) return "";
+    if (out.find("eval score") != std::string::npos) return "";
+    return move;
+}
+
+class GameTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { initMirrorTables(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, GameTest, BothPrograms(), ProgramName);
+
+TEST_P(GameTest, NewThenGoMovesForWhiteWithTheMoveLineOnly) {
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, START_FEN));
+    EXPECT_EQ(s.exchange("new\n"), mirrorDiagram(game));
+    const std::string move = singleMoveLine(s.exchange("go\n"));
+    ASSERT_TRUE(contains(generatorMoveTexts(game), move)) << move;
+    ASSERT_TRUE(playMirrorMove(game, move));
+    // Black is to move now; the engine answers black's move as white.
+    ASSERT_TRUE(playMirrorMove(game, "e7e5"));
+    const FullReply r = parseFullReply(s.exchange("usermove e7e5\n"));
+    ASSERT_TRUE(r.wellFormed);
+    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    ASSERT_TRUE(contains(generatorMoveTexts(game), r.move)) << r.move;
+    ASSERT_TRUE(playMirrorMove(game, r.move));
+    EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(GameTest, UserMoveGetsDiagramSearchDiagramMoveAndEval) {
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, START_FEN));
+    s.exchange("new\n");
+    const std::string out = s.exchange("usermove e2e4\n");
+    const FullReply r = parseFullReply(out);
+    ASSERT_TRUE(r.wellFormed) << out;
+    ASSERT_TRUE(playMirrorMove(game, "e2e4"));
+    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    ASSERT_TRUE(contains(generatorMoveTexts(game), r.move)) << r.move;
+    ASSERT_TRUE(playMirrorMove(game, r.move));
+    EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
+    // Without a book the search answers; no time control yet, so it answers at once.
+    EXPECT_NE(out.find("depth score time nodes move\n"), std::string::npos) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(GameTest, ForceModeThenGoUntilTheEngineHasAnswered) {
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, START_FEN));
+    s.exchange("new\nforce\n");
+    // In force mode every user move is played and shown, none answered.
+    std::string out = s.exchange("usermove e2e4\nusermove e7e5\n");
+    ASSERT_TRUE(playMirrorMove(game, "e2e4"));
+    std::string expected = mirrorDiagram(game);
+    ASSERT_TRUE(playMirrorMove(game, "e7e5"));
+    expected += mirrorDiagram(game);
+    EXPECT_EQ(out, expected);
+    // go: the engine moves for white, and again for black, as it has answered no user move yet.
+    for (int i = 0; i < 2; i++) {
+        const std::string move = singleMoveLine(s.exchange("go\n"));
+        ASSERT_TRUE(contains(generatorMoveTexts(game), move)) << move;
+        ASSERT_TRUE(playMirrorMove(game, move));
+    }
+    // White's user move is answered...
+    const std::string user = generatorMoveTexts(game).front();
+    ASSERT_TRUE(playMirrorMove(game, user));
+    FullReply r = parseFullReply(s.exchange("usermove " + user + "\n"));
+    ASSERT_TRUE(r.wellFormed);
+    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    ASSERT_TRUE(playMirrorMove(game, r.move));
+    EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
+    // ...and from then on go only leaves force mode.
+    EXPECT_EQ(s.exchange("go\n"), "");
+    const std::string forced = generatorMoveTexts(game).front();
+    ASSERT_TRUE(playMirrorMove(game, forced));
+    EXPECT_EQ(s.exchange("force\nusermove " + forced + "\n"), mirrorDiagram(game));
+    EXPECT_EQ(s.exchange("go\n"), "");
+    const std::string next = generatorMoveTexts(game).front();
+    ASSERT_TRUE(playMirrorMove(game, next));
+    r = parseFullReply(s.exchange("usermove " + next + "\n"));
+    ASSERT_TRUE(r.wellFormed);
+    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    EXPECT_TRUE(s.quit());
+}
+
+// White mates with a1a8 from these positions; the knight only shuffles between h5 and f4. The
+// score of a mate found at game ply P is 29000 + P, so the game is walked to ply 900 or 901 in
+// force mode first.
+std::string shuffleToMatingPly(int plies, MirrorGame& game) {
+    std::string lines;
+    const bool blackFirst = plies % 2 == 1;
+    EXPECT_TRUE(setupMirror(game, blackFirst ? "6k1/5ppp/8/7n/8/8/8/R5K1 b - - 0 1"
+                                             : "6k1/5ppp/8/7n/8/8/8/R5K1 w - - 0 1"));
+    std::vector<std::string> cycle = {"g1h1", "h5f4", "h1g1", "f4h5"};
+    if (blackFirst) {
+        lines += "usermove h5f4\n";
+        playMirrorMove(game, "h5f4");
+        cycle = {"g1h1", "f4h5", "h1g1", "h5f4"};
+    }
+    for (int i = 0; game.ply < plies; i++) {
+        const std::string& m = cycle[i % 4];
+        lines += "usermove " + m + "\n";
+        EXPECT_TRUE(playMirrorMove(game, m)) << m;
+    }
+    return lines;
+}
+
+TEST_P(GameTest, ResultAnnouncesAMateOnlyAbove29900) {
+    for (int plies : {900, 901}) {
+        SCOPED_TRACE(plies);
+        XboardSession s(GetParam());
+        ASSERT_TRUE(s.ok());
+        MirrorGame game;
+        const std::string fen = plies % 2 ? "6k1/5ppp/8/7n/8/8/8/R5K1 b - - 0 1"
+                                          : "6k1/5ppp/8/7n/8/8/8/R5K1 w - - 0 1";
+        const std::string moves = shuffleToMatingPly(plies, game);
+        s.exchange("level 40 5 0\nsd 3\nsetboard " + fen + "\nforce\n" + moves);
+        const std::string out = s.exchange("go\n");
+        EXPECT_EQ(singleMoveLine(out), "a1a8") << out;
+        const std::string score = std::to_string(29000 + plies);
+        EXPECT_NE(out.find("\n3 " + score + " "), std::string::npos) << out;
+        EXPECT_EQ(s.exchange("result 1-0 {White mates}\n"), plies > 900 ? "\ncomputer mates\n" : "");
+        EXPECT_TRUE(s.quit());
+    }
+}
+
+TEST_P(GameTest, SetboardEnPassantFieldIsNotSeenByTheFirstSearch) {
+    // White is in check from the pawn that has just come to g5; h5g6 en passant is the only move.
+    const char* fen = "k7/8/5p2/5ppP/7K/6PP/8/8 w - g6 0 1";
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, fen));
+    EXPECT_EQ(s.exchange(std::string("setboard ") + fen + "\n"), mirrorDiagram(game));
+    // The engine holds no last move after setboard, so its search finds no move and prints nothing.
+    EXPECT_EQ(s.exchange("go\n"), "");
+    // The rules allow the capture, so the user may play it.
+    ASSERT_TRUE(playMirrorMove(game, "h5g6"));
+    const FullReply r = parseFullReply(s.exchange("usermove h5g6\n"));
+    ASSERT_TRUE(r.wellFormed);
+    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    ASSERT_TRUE(playMirrorMove(game, r.move));
+    EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(GameTest, MemoryRebuildsTheTableAndPlayGoesOn) {
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    for (const char* line : {"memory 16\n", "memory 68\n", "memory x\n", "memory\n", "memory 0\n",
+                             "memory -5\n", "memory 1\n"})
+        EXPECT_EQ(s.exchange(line), "") << line;
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, START_FEN));
+    s.exchange("new\n");
+    const std::string move = singleMoveLine(s.exchange("level 40 1 0\nsd 4\ngo\n"));
+    EXPECT_TRUE(contains(generatorMoveTexts(game), move)) << move;
+    EXPECT_TRUE(s.quit());
+}
+
+// ---- Bad input: a clear reply, then the engine plays on as if it had not been sent ----
+
+enum FollowUp { USERMOVE_FROM_START, GO_FROM_START, NO_POSITION_UNTIL_NEW };
+
+struct BadInputCase {
+    const char* before;  // lines sent first
+    const char* input;
+    const char* reply;   // exactly what input prints
+    FollowUp follow;
+};
+
+const BadInputCase BadInputs[] = {
+    {"", "usermove e2e4", "Illegal move (no position): e2e4\n", NO_POSITION_UNTIL_NEW},
+    {"", "go", "Error (no position): go\n", NO_POSITION_UNTIL_NEW},
+    {"", "xusermove e7e5", "Illegal move (no position): e7e5\n", NO_POSITION_UNTIL_NEW},
+    {"new", "usermove e2e5", "Illegal move: e2e5\n", USERMOVE_FROM_START},
+    {"new", "usermove e7e5", "Illegal move: e7e5\n", USERMOVE_FROM_START},
+    {"new", "usermove e3e4", "Illegal move: e3e4\n", USERMOVE_FROM_START},
+    {"new", "usermove e1g1", "Illegal move: e1g1\n", USERMOVE_FROM_START},
+    {"new", "usermove d1d3", "Illegal move: d1d3\n", USERMOVE_FROM_START},
+    {"new", "usermove z9e4", "Illegal move: z9e4\n", USERMOVE_FROM_START},
+    {"new", "usermove e2", "Illegal move: e2\n", USERMOVE_FROM_START},
+    {"new", "usermove e2e4qq", "Illegal move: e2e4qq\n", USERMOVE_FROM_START},
+    {"new", "usermove 1234", "Illegal move: 1234\n", USERMOVE_FROM_START},
+    {"new", "usermove O-O", "Illegal move: O-O\n", USERMOVE_FROM_START},
+    {"new", "usermove", "Error (no move given): usermove\n", USERMOVE_FROM_START},
+    {"new\nforce", "usermove b1b3", "Illegal move: b1b3\n", GO_FROM_START},
+    {"new\nforce", "usermove a2a1", "Illegal move: a2a1\n", GO_FROM_START},
+    {"new", "setboard", "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position\n",
+     NO_POSITION_UNTIL_NEW},
+    {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1",
+     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",
+     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w KQkq - 0 1",
+     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard rnbqkbnP/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNR w KQkq - 0 1",
+     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "tellusererror Illegal position\n",
+     NO_POSITION_UNTIL_NEW},
+    {"new\nusermove e2e4", "setboard 4k3/8/8/8/8/8/8/8 b - - 0 1",
+     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+};
+
+// The start position, then e2e4: the full reply must show exactly that game.
+void expectNormalUsermove(XboardSession& s) {
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, START_FEN));
+    ASSERT_TRUE(playMirrorMove(game, "e2e4"));
+    const std::string out = s.exchange("usermove e2e4\n");
+    const FullReply r = parseFullReply(out);
+    ASSERT_TRUE(r.wellFormed) << out;
+    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    ASSERT_TRUE(contains(generatorMoveTexts(game), r.move)) << r.move;
+    ASSERT_TRUE(playMirrorMove(game, r.move));
+    EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
+}
+
+TEST_P(GameTest, BadInputGetsAClearReplyAndChangesNothing) {
+    for (const BadInputCase& c : BadInputs) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.input);
+        XboardSession s(GetParam());
+        ASSERT_TRUE(s.ok());
+        if (*c.before) s.exchange(std::string(c.before) + "\n");
+        EXPECT_EQ(s.exchange(std::string(c.input) + "\n"), c.reply);
+        switch (c.follow) {
+        case USERMOVE_FROM_START: expectNormalUsermove(s); break;
+        case GO_FROM_START: {
+            MirrorGame game;
+            ASSERT_TRUE(setupMirror(game, START_FEN));
+            const std::string move = singleMoveLine(s.exchange("go\n"));
+            EXPECT_TRUE(contains(generatorMoveTexts(game), move)) << move;
+            break;
+        }
+        case NO_POSITION_UNTIL_NEW:
+            EXPECT_EQ(s.exchange("usermove e2e4\n"), "Illegal move (no position): e2e4\n");
+            EXPECT_EQ(s.exchange("go\n"), "Error (no position): go\n");
+            s.exchange("new\n");
+            expectNormalUsermove(s);
+            break;
+        }
+        EXPECT_TRUE(s.quit());
+    }
+}
+
+TEST_P(GameTest, SetboardWithoutCountersIsAccepted) {
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, START_FEN));
+    EXPECT_EQ(s.exchange("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"),
+              mirrorDiagram(game));
+    expectNormalUsermove(s);
+    EXPECT_TRUE(s.quit());
+}
+
+}  // namespace

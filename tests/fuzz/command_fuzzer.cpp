@@ -1,0 +1,73 @@
+// libFuzzer target: arbitrary bytes through the command loop, one line at a time, as the engine
+// reads them from standard input. The commands that end the program are left out, every search is
+// kept short, and the game position is checked after every line.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "board/keys.h"
+#include "board/validate.h"
+#include "driver/commands.h"
+#include "driver/game.h"
+#include "driver/state.h"
+#include "search/tt.h"
+
+static const int FUZZ_MAX_DEPTH = 3;
+static const double FUZZ_MAX_BUDGET = 0.02;
+static const int FUZZ_MAX_MEGABYTES = 4;
+
+static void keepSearchesShort() {
+    if (EngineState.maxDepth > FUZZ_MAX_DEPTH) EngineState.maxDepth = FUZZ_MAX_DEPTH;
+    if (EngineState.timeBudget > FUZZ_MAX_BUDGET) EngineState.timeBudget = FUZZ_MAX_BUDGET;
+}
+
+static void checkGamePosition() {
+    if (!EngineState.hasPosition) return;
+    if (!boardIsConsistent(GamePosition, GamePieceMap)) std::abort();
+    if (popCount(GamePosition.sets[KING] & GamePosition.sets[WHITE]) != 1) std::abort();
+    if (popCount(GamePosition.sets[KING] & GamePosition.sets[BLACK]) != 1) std::abort();
+    // After a move the key is the full key of the position; right after setup it may also hold
+    // the en-passant key of the setup text.
+    if (EngineState.lastMove != 0 &&
+        GamePosition.hashKey != computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove))
+        std::abort();
+}
+
+// A `memory` line asking for more than the fuzzer's small table is cut down to it.
+static bool isLargeMemoryLine(const char* line) {
+    int mb = 0;
+    return std::sscanf(line, " memory %d", &mb) == 1 && (mb > FUZZ_MAX_MEGABYTES || mb < 1);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The engine's diagrams and thinking lines are not wanted here.
+    if (!std::freopen("/dev/null", "w", stdout)) return 0;
+    TranspositionTable.hashMegabytes = FUZZ_MAX_MEGABYTES;
+    initEngine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    char line[LINE_BUFFER_SIZE];
+    size_t start = 0;
+    while (start < size) {
+        // Lines as the engine's reader takes them: up to a line feed, at most 255 characters.
+        size_t n = 0;
+        while (start + n < size && n < LINE_BUFFER_SIZE - 1) {
+            const char c = char(data[start + n]);
+            line[n++] = c;
+            if (c == '\n') break;
+        }
+        line[n] = '\0';
+        start += n;
+        if (isEndingCommand(line)) continue;
+        if (isLargeMemoryLine(line)) std::strcpy(line, "memory 1\n");
+        keepSearchesShort();
+        handleCommandLine(line);
+        keepSearchesShort();
+        checkGamePosition();
+    }
+    return 0;
+}

@@ -1,0 +1,231 @@
+// Short matches in a real interface: xboard in match mode under Xvfb, each program against
+// Debian's fairymax, two games at a repeating control and one at sudden death. The saved PGN and
+// xboard's logs must show no game lost by an illegal move, a false illegal-move claim, a time
+// forfeit, a crash or a disconnect of ours.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/engine_process.h"
+
+namespace {
+
+const char* const XBOARD = "/usr/games/xboard";
+const char* const FAIRYMAX = "/usr/games/fairymax";
+const char* const DEBIAN_BOOK = "/usr/share/games/gnuchess/book.bin";
+// Debian's fairymax 5.0b often dies on xboard's `computer` line when its memory is laid out at
+// random; with address randomisation off (setarch -R, util-linux) it does not.
+const char* const FAIRYMAX_COMMAND = "setarch -R /usr/games/fairymax";
+const char* const OUR_NAME = "Vornix";
+
+// Every match may take at most this long; then its whole process group is ended.
+const int MATCH_LIMIT_SECONDS = 280;
+
+struct Match {
+    std::string program;            // our engine
+    std::vector<std::string> clock;  // xboard's time-control flags
+    int games;
+    std::string folder;             // working folder of the match
+    pid_t group = -1;               // process group of xvfb-run, xboard and the engines
+    bool finished = false;          // xboard exited by itself in time
+    int status = -1;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Starts xboard for the match in a process group of its own. Xvfb picks a free display from a
+// number of this match's own, so that matches started together do not race for one.
+void startMatch(Match& m, int index) {
+    const std::string ours = m.folder + "/first", theirs = m.folder + "/second";
+    mkdir(ours.c_str(), 0755);
+    mkdir(theirs.c_str(), 0755);
+    // Our engine plays with Debian's book where it is installed; fairymax from its own folder.
+    if (fileExists(DEBIAN_BOOK) && symlink(DEBIAN_BOOK, (ours + "/book.bin").c_str()) != 0)
+        perror("symlink");
+    std::vector<std::string> args = {
+        "xvfb-run", "-a", "-n", std::to_string(150 + 20 * index + getpid() % 10 * 200),
+        XBOARD, "-fcp", m.program, "-fd", ours, "-scp", FAIRYMAX_COMMAND, "-sd", theirs,
+        "-mg", std::to_string(m.games)};
+    args.insert(args.end(), m.clock.begin(), m.clock.end());
+    for (const char* a : {"-adjudicateDrawMoves", "60", "-noGUI", "-autoflag", "-xexit",
+                          "-xponder", "-matchPause", "200", "-saveSettingsOnExit", "false",
+                          "-debug"})
+        args.push_back(a);
+    args.insert(args.end(), {"-sgf", m.folder + "/games.pgn", "-nameOfDebugFile",
+                             m.folder + "/xboard.debug"});
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(m.folder.c_str()) != 0) _exit(126);
+        // A home of its own: no settings file of the user's is read.
+        setenv("HOME", m.folder.c_str(), 1);
+        const std::string log = m.folder + "/xboard.log";
+        if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+        if (!freopen("/dev/null", "r", stdin)) _exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid > 0) setpgid(pid, pid);
+    m.group = pid;
+}
+
+// Waits for every match, ending the process group of any that passes its limit, and always
+// ends what is left of each group afterwards (engines xboard did not reap).
+void finishMatches(std::vector<Match>& matches, long long deadline) {
+    for (Match& m : matches) {
+        if (m.group <= 0) continue;
+        int raw = 0;
+        for (;;) {
+            const pid_t r = waitpid(m.group, &raw, WNOHANG);
+            if (r == m.group) {
+                m.finished = true;
+                m.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                break;
+            }
+            if (r < 0 && errno != EINTR) break;
+            if (monotonicMilliseconds() >= deadline) {
+                kill(-m.group, SIGTERM);
+                sleep(2);
+                kill(-m.group, SIGKILL);
+                waitpid(m.group, &raw, 0);
+                break;
+            }
+            usleep(100000);
+        }
+    }
+    sleep(1);
+    for (Match& m : matches)
+        if (m.group > 0) kill(-m.group, SIGKILL);
+}
+
+struct PgnGame {
+    std::string white, black, result, ending;  // ending: the last comment of the game
+};
+
+std::string tagValue(const std::string& line) {
+    const size_t a = line.find('"'), b = line.rfind('"');
+    return a == std::string::npos || b <= a ? "" : line.substr(a + 1, b - a - 1);
+}
+
+std::vector<PgnGame> readPgn(const std::string& path) {
+    std::vector<PgnGame> games;
+    std::istringstream in(readFile(path));
+    std::string line, moves;
+    auto close = [&]() {
+        if (games.empty()) return;
+        const size_t open = moves.rfind('{');
+        const size_t end = moves.find('}', open == std::string::npos ? 0 : open);
+        if (open != std::string::npos && end != std::string::npos)
+            games.back().ending = moves.substr(open + 1, end - open - 1);
+        moves.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("[Event ", 0) == 0) {
+            close();
+            games.emplace_back();
+        } else if (games.empty()) {
+            continue;
+        } else if (line.rfind("[White ", 0) == 0) {
+            games.back().white = tagValue(line);
+        } else if (line.rfind("[Black ", 0) == 0) {
+            games.back().black = tagValue(line);
+        } else if (line.rfind("[Result ", 0) == 0) {
+            games.back().result = tagValue(line);
+        } else if (line.empty() || line[0] != '[') {
+            moves += line + " ";
+        }
+    }
+    close();
+    return games;
+}
+
+bool mentions(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
+
+// Endings by the rules of chess or by xboard's adjudication.
+bool endedByTheRules(const std::string& ending) {
+    if (mentions(ending, "Forfeit") || mentions(ending, "llegal")) return false;
+    for (const char* word : {"adjudication", "mates", "Stalemate", "stalemate", "resign",
+                             "Draw", "draw", "repetition", "50-move", "insufficient"})
+        if (mentions(ending, word)) return true;
+    return false;
+}
+
+void checkMatch(const Match& m) {
+    SCOPED_TRACE(m.program + " " + m.clock[1] + ", in " + m.folder);
+    EXPECT_TRUE(m.finished) << "xboard did not finish within " << MATCH_LIMIT_SECONDS << " s";
+    const std::string debug = readFile(m.folder + "/xboard.debug");
+    const std::string log = readFile(m.folder + "/xboard.log");
+    // Our engine never claims an illegal move (xboard sends only legal ones) and never dies.
+    EXPECT_FALSE(mentions(debug, "<first : Illegal move")) << "a false illegal-move claim";
+    EXPECT_FALSE(mentions(log, "first chess program")) << log;
+    const bool opponentFailed = mentions(log, "second chess program");
+    if (opponentFailed) std::printf("fairymax failed in %s:\n%s\n", m.folder.c_str(), log.c_str());
+
+    const std::vector<PgnGame> games = readPgn(m.folder + "/games.pgn");
+    if (!opponentFailed) {
+        EXPECT_EQ(int(games.size()), m.games);
+    }
+    for (const PgnGame& g : games) {
+        const bool weAreWhite = g.white.rfind(OUR_NAME, 0) == 0;
+        EXPECT_TRUE(weAreWhite || g.black.rfind(OUR_NAME, 0) == 0) << g.white << " - " << g.black;
+        const bool weLost = (weAreWhite && g.result == "0-1") || (!weAreWhite && g.result == "1-0");
+        std::printf("%s - %s %s {%s}\n", g.white.c_str(), g.black.c_str(), g.result.c_str(),
+                    g.ending.c_str());
+        if (endedByTheRules(g.ending)) continue;
+        // Anything else (time, an illegal move, a crash, an unfinished game) must be fairymax's.
+        const bool theirs = (!weLost && g.result != "*") || opponentFailed;
+        EXPECT_TRUE(theirs) << "lost by '" << g.ending << "' (" << g.result << ")";
+    }
+}
+
+TEST(Interop, MatchesInXboardAgainstFairymax) {
+    for (const char* tool : {XBOARD, FAIRYMAX}) ASSERT_TRUE(fileExists(tool)) << tool;
+    std::vector<TempDir> folders(4);
+    std::vector<Match> matches;
+    int index = 0;
+    for (const char* program : {VORNIX64_PATH, VORNIX32_PATH}) {
+        // 40 moves in 20 seconds, repeating; and 20 seconds for the whole game.
+        matches.push_back({program, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()});
+        matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 1, folders[index++].path()});
+    }
+    const long long deadline = monotonicMilliseconds() + MATCH_LIMIT_SECONDS * 1000LL;
+    for (size_t i = 0; i < matches.size(); i++) {
+        startMatch(matches[i], int(i));
+        ASSERT_GT(matches[i].group, 0);
+    }
+    finishMatches(matches, deadline);
+    for (const Match& m : matches) checkMatch(m);
+    // Keep the folders of a failed run for a look at the logs.
+    if (::testing::Test::HasFailure())
+        for (TempDir& f : folders) {
+            f.keep();
+            std::printf("kept %s\n", f.path().c_str());
+        }
+}
+
+}  // namespace
