@@ -35,6 +35,9 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
             key ^= Random64[RANDOM_EN_PASSANT + (moveTo(lastMove) & 7)];
     }
 
+    // The masks are read once: the stores below could otherwise alias them.
+    const Bitboard toBit = SingleBit[to], fromClear = ClearBit[from];
+
     if (piece == KING) {
         Square rookFrom = -1, rookTo = -1;
         if (to - from == 2) {
@@ -45,28 +48,29 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
             rookTo = to + 1;
         }
         if (rookFrom >= 0) {
-            pos.sets[mover] &= ClearBit[rookFrom];
-            pos.sets[ROOK] &= ClearBit[rookFrom];
+            const Bitboard rookFromClear = ClearBit[rookFrom], rookToBit = SingleBit[rookTo];
+            pos.sets[mover] &= rookFromClear;
+            pos.sets[ROOK] &= rookFromClear;
             pieceMap[rookFrom] = EMPTY;
-            pos.sets[mover] |= SingleBit[rookTo];
-            pos.sets[ROOK] |= SingleBit[rookTo];
+            pos.sets[mover] |= rookToBit;
+            pos.sets[ROOK] |= rookToBit;
             pieceMap[rookTo] = ROOK;
             if (updateKey) key ^= pieceKey(ROOK, mover, rookFrom) ^ pieceKey(ROOK, mover, rookTo);
         }
     }
 
     if (captured >= PAWN && captured <= KING) {
+        const Bitboard capClear = ClearBit[capsq];
         pieceMap[capsq] = EMPTY;
-        pos.sets[other] &= ClearBit[capsq];
-        pos.sets[captured] &= ClearBit[capsq];
+        pos.sets[other] &= capClear;
+        pos.sets[captured] &= capClear;
     }
 
     pieceMap[to] = placed;
     pieceMap[from] = EMPTY;
-    pos.sets[mover] |= SingleBit[to];
-    pos.sets[placed] |= SingleBit[to];
-    pos.sets[mover] &= ClearBit[from];
-    pos.sets[piece] &= ClearBit[from];
+    pos.sets[mover] = (pos.sets[mover] | toBit) & fromClear;
+    pos.sets[placed] |= toBit;
+    pos.sets[piece] &= fromClear;
 
     pos.castleRights &= rightsKeptAfterLeaving(mover, piece, from);
 
@@ -93,6 +97,9 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
     const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
     const PieceType piece = movePiece(m), placed = movePlaced(m), captured = moveCaptured(m);
 
+    // The masks are read once: the stores below could otherwise alias them.
+    const Bitboard toClear = ClearBit[to], fromBit = SingleBit[from];
+
     if (piece == KING) {
         Square rookFrom = -1, rookTo = -1;
         if (to - from == 2) {
@@ -103,28 +110,30 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
             rookTo = to + 1;
         }
         if (rookFrom >= 0) {
-            pos.sets[mover] &= ClearBit[rookTo];
-            pos.sets[ROOK] &= ClearBit[rookTo];
+            const Bitboard rookToClear = ClearBit[rookTo], rookFromBit = SingleBit[rookFrom];
+            pos.sets[mover] &= rookToClear;
+            pos.sets[ROOK] &= rookToClear;
             pieceMap[rookTo] = EMPTY;
-            pos.sets[mover] |= SingleBit[rookFrom];
-            pos.sets[ROOK] |= SingleBit[rookFrom];
+            pos.sets[mover] |= rookFromBit;
+            pos.sets[ROOK] |= rookFromBit;
             pieceMap[rookFrom] = ROOK;
         }
     }
 
     pieceMap[to] = EMPTY;
-    pos.sets[mover] &= ClearBit[to];
-    pos.sets[placed] &= ClearBit[to];
+    pos.sets[mover] &= toClear;
+    pos.sets[placed] &= toClear;
 
     if (captured >= PAWN && captured <= KING) {
+        const Bitboard capBit = SingleBit[capsq];
         pieceMap[capsq] = captured;
-        pos.sets[!mover] |= SingleBit[capsq];
-        pos.sets[captured] |= SingleBit[capsq];
+        pos.sets[!mover] |= capBit;
+        pos.sets[captured] |= capBit;
     }
 
     pieceMap[from] = piece;
-    pos.sets[mover] |= SingleBit[from];
-    pos.sets[piece] |= SingleBit[from];
+    pos.sets[mover] |= fromBit;
+    pos.sets[piece] |= fromBit;
 
     pos.castleRights = movePrevCastleRights(m);
     if (restoreKey) pos.hashKey = savedKey;

@@ -84,10 +84,27 @@ inline constexpr int16_t SquareBonus[64] = {
 
 // The table index of square s for a man of colour c: the tables are printed from the side's far
 // rank down to its own back rank.
-inline int tableIndex(Colour c, Square s) { return c == WHITE ? s ^ 63 : s ^ 7; }
+constexpr int tableIndex(Colour c, Square s) { return c == WHITE ? s ^ 63 : s ^ 7; }
+
+// The three tables summed once for every colour, type and square:
+// value[c][t][s] = PieceValue[t] + PieceSquare[t][i] + SquareBonus[i], i = tableIndex(c, s).
+struct PlacementTable {
+    int16_t value[2][8][64];
+};
+
+constexpr PlacementTable buildPlacementTable() {
+    PlacementTable table{};
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (PieceType t = 0; t < 8; ++t)
+            for (Square s = 0; s < 64; ++s) {
+                const int i = tableIndex(c, s);
+                table.value[c][t][s] = int16_t(PieceValue[t] + PieceSquare[t][i] + SquareBonus[i]);
+            }
+    return table;
+}
+
+// Built by the compiler: nothing to initialise at start-up.
+inline constexpr PlacementTable Placement = buildPlacementTable();
 
 // V(t, s) for a man of type t and colour c on s.
-inline int placementValue(PieceType t, Colour c, Square s) {
-    const int i = tableIndex(c, s);
-    return PieceValue[t] + PieceSquare[t][i] + SquareBonus[i];
-}
+inline int placementValue(PieceType t, Colour c, Square s) { return Placement.value[c][t][s]; }

@@ -7,6 +7,19 @@
 #include "eval/tables.h"
 #include "search/ordering.h"
 
+// The lowest square of a non-empty set and the set without it: the square the de Bruijn scan gives,
+// found with the processor's bit scan (on 32-bit x86 one word at a time, no library call).
+static inline Square popSquare(Bitboard& b) {
+#if defined(__x86_64__)
+    const Square s = __builtin_ctzll(b);
+#else
+    const uint32_t low = uint32_t(b);
+    const Square s = low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(b >> 32));
+#endif
+    b &= b - 1;
+    return s;
+}
+
 // Ordering keys that are not derived from the tables.
 static constexpr int EN_PASSANT_SCORE = 1500;
 static constexpr int CASTLING_SCORE = 10000;
@@ -19,16 +32,12 @@ static inline int captureScore(PieceType captured, PieceType placed) {
     return 16 * PieceValue[captured] - PieceValue[placed];
 }
 
-// The placement gain of a non-capture, promotion included.
-static inline int quietScore(PieceType piece, PieceType placed, Square from, Square to, Colour side) {
-    return placementValue(placed, side, to) - placementValue(piece, side, from);
-}
-
 static inline bool isLastRank(Colour side, Square s) { return side == WHITE ? s >= 56 : s < 8; }
 
 // Squares a pawn on s may push to: one step onto an empty square and, from its home rank, two
 // steps when both squares are empty.
-static inline Bitboard pawnPushes(Colour side, Square s, Bitboard occ) {
+template <Colour side>
+static inline Bitboard pawnPushes(Square s, Bitboard occ) {
     if (side == WHITE) {
         Bitboard p = StepTargets[STEP_WHITE_PUSH][s] & ~occ;
         if ((s >> 3) == 1 && p && !(SingleBit[s + 16] & occ)) p |= SingleBit[s + 16];
@@ -39,34 +48,57 @@ static inline Bitboard pawnPushes(Colour side, Square s, Bitboard occ) {
     return p;
 }
 
-static inline Bitboard pawnCaptureTargets(Colour side, Square s) {
+template <Colour side>
+static inline Bitboard pawnCaptureTargets(Square s) {
     return StepTargets[side == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE][s];
 }
 
 // Where a knight, bishop, rook, queen or king on s goes over occ, own men not removed.
-static inline Bitboard pieceTargets(PieceType t, Square s, Bitboard occ) {
-    switch (t) {
-        case KNIGHT: return StepTargets[STEP_KNIGHT][s];
-        case BISHOP: return bishopAttacks(s, occ);
-        case ROOK: return rookAttacks(s, occ);
-        case QUEEN: return bishopAttacks(s, occ) | rookAttacks(s, occ);
-        default: return StepTargets[STEP_KING][s];
-    }
+template <PieceType t>
+static inline Bitboard pieceTargets(Square s, Bitboard occ) {
+    if (t == KNIGHT) return StepTargets[STEP_KNIGHT][s];
+    if (t == BISHOP) return bishopAttacks(s, occ);
+    if (t == ROOK) return rookAttacks(s, occ);
+    if (t == QUEEN) return bishopAttacks(s, occ) | rookAttacks(s, occ);
+    return StepTargets[STEP_KING][s];
 }
 
-// Plays m without key work and reports whether the mover's king is then safe; the board is
-// restored before returning.
-static inline bool leavesKingSafe(Position& pos, PieceMap pieceMap, Move m, Colour side) {
-    makeMove(pos, pieceMap, m, side, false, 0);
-    const bool safe = !inCheck(pos, side);
-    unmakeMove(pos, pieceMap, m, side, false, 0);
+static inline Square kingSquare(const Position& pos, Colour side) {
+    return lowestSquare(pos.sets[KING] & pos.sets[side]);
+}
+
+// The legality trial: the move is played on the sets, the check test asks whether the mover's king
+// is then attacked, and the move is taken back. Only the sets change, as in a make without key work;
+// the piece map and the castling rights, which the check test does not read, are left as they are.
+// Toggling the same bits a second time restores the sets exactly.
+static inline bool leavesKingSafe(Position& pos, Colour side, Square king, Square from, Square to,
+                                  Square capsq, PieceType piece, PieceType placed, PieceType captured) {
+    const Bitboard fromBit = SingleBit[from], toBit = SingleBit[to];
+    pos.sets[side] ^= fromBit | toBit;
+    pos.sets[piece] ^= fromBit;
+    pos.sets[placed] ^= toBit;
+    if (captured != EMPTY) {
+        const Bitboard capBit = SingleBit[capsq];
+        pos.sets[!side] ^= capBit;
+        pos.sets[captured] ^= capBit;
+        const bool safe = !squareAttackedBy(pos, pos.sets[!side], !side, king);
+        pos.sets[captured] ^= capBit;
+        pos.sets[!side] ^= capBit;
+        pos.sets[placed] ^= toBit;
+        pos.sets[piece] ^= fromBit;
+        pos.sets[side] ^= fromBit | toBit;
+        return safe;
+    }
+    const bool safe = !squareAttackedBy(pos, pos.sets[!side], !side, king);
+    pos.sets[placed] ^= toBit;
+    pos.sets[piece] ^= fromBit;
+    pos.sets[side] ^= fromBit | toBit;
     return safe;
 }
 
 // En-passant captures of the pawn that lastMove pushed two squares, each kept only when the king is
 // safe afterwards (the rank through both pawns may open). Appends from list[n], returns the count.
-static inline int addEnPassant(Position& pos, PieceMap pieceMap, Move* list, int n, Colour side,
-                               Move lastMove) {
+static inline int addEnPassant(Position& pos, Move* list, int n, Colour side, Move lastMove) {
     if (!isDoublePush(lastMove)) return n;
     const Square e = moveTo(lastMove);
     const Bitboard rank = side == WHITE ? RANK_5_MASK : RANK_4_MASK;
@@ -75,10 +107,10 @@ static inline int addEnPassant(Position& pos, PieceMap pieceMap, Move* list, int
     Bitboard takers = pos.sets[side] & pos.sets[PAWN] & (SingleBit[e + 1] | SingleBit[e - 1]) & rank;
     const Square to = side == WHITE ? e + 8 : e - 8;
     while (takers) {
-        const Square p = popLowestSquare(takers);
-        const Move m = withOrderScore(packMove(p, to, e, PAWN, PAWN, PAWN, pos.castleRights),
-                                      EN_PASSANT_SCORE);
-        if (leavesKingSafe(pos, pieceMap, m, side)) list[n++] = m;
+        const Square p = popSquare(takers);
+        if (leavesKingSafe(pos, side, kingSquare(pos, side), p, to, e, PAWN, PAWN, PAWN))
+            list[n++] = withOrderScore(packMove(p, to, e, PAWN, PAWN, PAWN, pos.castleRights),
+                                       EN_PASSANT_SCORE);
     }
     return n;
 }
@@ -92,7 +124,7 @@ static inline int addCastling(const Position& pos, const PieceMap pieceMap, Move
     const uint64_t kingSide = side == WHITE ? CASTLE_WK : CASTLE_BK;
     const uint64_t queenSide = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
     if (!(rights & (kingSide | queenSide))) return n;
-    const Square k = lowestSquare(pos.sets[KING] & pos.sets[side]);
+    const Square k = kingSquare(pos, side);
     if (k != (side == WHITE ? SQ_E1 : SQ_E8)) return n;
     const Colour other = !side;
     bool checked = false, checkKnown = false;
@@ -116,97 +148,123 @@ static inline int addCastling(const Position& pos, const PieceMap pieceMap, Move
     return n;
 }
 
-template <Colour side>
-static int generateLegal(Position& pos, PieceMap pieceMap, Move* list, Move lastMove) {
-    const Bitboard own = pos.sets[side], enemy = pos.sets[!side], occ = own | enemy;
-    const uint64_t rights = pos.castleRights;
-    int n = 0;
+// The three kinds of list built by the piece walk below.
+enum ListKind { LEGAL_LIST, CAPTURE_LIST, QUIET_LIST };
 
-    for (PieceType t = PAWN; t <= KING; ++t) {
-        Bitboard men = pos.sets[t] & own;
-        while (men) {
-            const Square s = popLowestSquare(men);
-            const Bitboard targets = t == PAWN
-                                         ? pawnPushes(side, s, occ) | (pawnCaptureTargets(side, s) & enemy)
-                                         : pieceTargets(t, s, occ);
-            Bitboard dests = targets & ~own;
-            while (dests) {
-                const Square d = popLowestSquare(dests);
-                const PieceType captured = PieceType(pieceMap[d]);
-                const PieceType placed = t == PAWN && isLastRank(side, d) ? QUEEN : t;
-                const int score = captured == EMPTY ? quietScore(t, placed, s, d, side)
-                                                    : captureScore(captured, placed);
-                const Move m = withOrderScore(packMove(s, d, d, t, placed, captured, rights), score);
-                if (leavesKingSafe(pos, pieceMap, m, side)) list[n++] = m;
+// What the walk needs besides the board: the sets at the start, the rights written into every move
+// and, for quiet lists, the words that earn killer and counter-move keys.
+struct WalkContext {
+    Bitboard own, enemy, occ;
+    Square king;
+    uint64_t rights;
+    Move killer0, killer1, counter;
+};
+
+// Appends the moves of side's men of type t, lowest origin first, each man's destinations lowest
+// first. Legal lists keep a move only when the trial on *trial (the same board as pos) leaves the
+// king safe; the other lists leave trial null and the board untouched.
+template <ListKind kind, Colour side, PieceType t>
+static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, Position* trial,
+                                 Move* list, int n, const WalkContext c) {
+    Bitboard men = pos.sets[t] & c.own;
+    while (men) {
+        const Square s = popSquare(men);
+        // The placement value the man gives up, the same for all its quiet moves.
+        const int fromValue = kind == CAPTURE_LIST ? 0 : placementValue(t, side, s);
+        Bitboard dests;
+        if (t == PAWN) {
+            dests = kind == CAPTURE_LIST ? pawnCaptureTargets<side>(s) & c.enemy
+                    : kind == QUIET_LIST ? pawnPushes<side>(s, c.occ)
+                                         : pawnPushes<side>(s, c.occ) | (pawnCaptureTargets<side>(s) & c.enemy);
+        } else {
+            const Bitboard targets = pieceTargets<t>(s, c.occ);
+            dests = kind == CAPTURE_LIST ? targets & c.enemy
+                    : kind == QUIET_LIST ? targets & ~c.occ
+                                         : targets & ~c.own;
+        }
+        while (dests) {
+            const Square d = popSquare(dests);
+            const PieceType captured = kind == QUIET_LIST ? PieceType(EMPTY) : PieceType(pieceMap[d] & 15);
+            const PieceType placed = t == PAWN && isLastRank(side, d) ? PieceType(QUEEN) : t;
+            const Move m = packMove(s, d, d, t, placed, captured, c.rights);
+            int score;
+            if (kind == QUIET_LIST) {
+                const Move key = m & MOVE_KEY_MASK;
+                score = key == c.killer0   ? KILLER0_SCORE
+                        : key == c.killer1 ? KILLER1_SCORE
+                        : key == c.counter ? COUNTER_MOVE_SCORE
+                                           : placementValue(placed, side, d) - fromValue;
+            } else if (kind == CAPTURE_LIST || captured != EMPTY) {
+                score = captureScore(captured, placed);
+            } else {
+                score = placementValue(placed, side, d) - fromValue;
             }
+            const Move scored = withOrderScore(m, score);
+            if (kind != LEGAL_LIST ||
+                leavesKingSafe(*trial, side, t == KING ? d : c.king, s, d, d, t, placed, captured))
+                list[n++] = scored;
         }
     }
+    return n;
+}
 
-    n = addEnPassant(pos, pieceMap, list, n, side, lastMove);
+template <ListKind kind, Colour side>
+static inline int addAllMoves(const Position& pos, const int64_t* pieceMap, Position* trial,
+                              Move* list, const WalkContext& c) {
+    int n = addMovesOfType<kind, side, PAWN>(pos, pieceMap, trial, list, 0, c);
+    n = addMovesOfType<kind, side, KNIGHT>(pos, pieceMap, trial, list, n, c);
+    n = addMovesOfType<kind, side, BISHOP>(pos, pieceMap, trial, list, n, c);
+    n = addMovesOfType<kind, side, ROOK>(pos, pieceMap, trial, list, n, c);
+    n = addMovesOfType<kind, side, QUEEN>(pos, pieceMap, trial, list, n, c);
+    return addMovesOfType<kind, side, KING>(pos, pieceMap, trial, list, n, c);
+}
+
+template <Colour side>
+static WalkContext startWalk(const Position& pos) {
+    WalkContext c{};
+    c.own = pos.sets[side];
+    c.enemy = pos.sets[!side];
+    c.occ = c.own | c.enemy;
+    c.king = kingSquare(pos, side);
+    c.rights = pos.castleRights;
+    return c;
+}
+
+// The walks are flattened so that the trial and the attack test are inlined into them.
+#define VORNIX_FLATTEN __attribute__((flatten))
+
+template <Colour side>
+VORNIX_FLATTEN static int generateLegal(Position& pos, PieceMap pieceMap, Move* list, Move lastMove) {
+    const WalkContext c = startWalk<side>(pos);
+    int n = addAllMoves<LEGAL_LIST, side>(pos, pieceMap, &pos, list, c);
+    n = addEnPassant(pos, list, n, side, lastMove);
     n = addCastling(pos, pieceMap, list, n, side);
     sortMoves(list, n);
     return n;
 }
 
 template <Colour side>
-static int generateCapturesFor(Position& pos, PieceMap pieceMap, Move* list, Move lastMove) {
-    const Bitboard own = pos.sets[side], enemy = pos.sets[!side], occ = own | enemy;
-    const uint64_t rights = pos.castleRights;
-    int n = 0;
-
-    for (PieceType t = PAWN; t <= KING; ++t) {
-        Bitboard men = pos.sets[t] & own;
-        while (men) {
-            const Square s = popLowestSquare(men);
-            Bitboard dests = (t == PAWN ? pawnCaptureTargets(side, s) : pieceTargets(t, s, occ)) & enemy;
-            while (dests) {
-                const Square d = popLowestSquare(dests);
-                const PieceType captured = PieceType(pieceMap[d]);
-                const PieceType placed = t == PAWN && isLastRank(side, d) ? QUEEN : t;
-                list[n++] = withOrderScore(packMove(s, d, d, t, placed, captured, rights),
-                                           captureScore(captured, placed));
-            }
-        }
-    }
-
-    n = addEnPassant(pos, pieceMap, list, n, side, lastMove);
+VORNIX_FLATTEN static int generateCapturesFor(Position& pos, PieceMap pieceMap, Move* list,
+                                              Move lastMove) {
+    const WalkContext c = startWalk<side>(pos);
+    int n = addAllMoves<CAPTURE_LIST, side>(pos, pieceMap, nullptr, list, c);
+    n = addEnPassant(pos, list, n, side, lastMove);
     sortMoves(list, n);
     return n;
 }
 
+// The quiet walk neither makes nor unmakes; the board is only read.
 template <Colour side>
-static int generateQuietFor(const Position& pos, const PieceMap pieceMap, Move* list, Move lastMove,
+VORNIX_FLATTEN static int generateQuietFor(const Position& pos, const PieceMap pieceMap, Move* list, Move lastMove,
                             int ply) {
-    const Bitboard own = pos.sets[side], enemy = pos.sets[!side], occ = own | enemy;
-    const uint64_t rights = pos.castleRights;
+    WalkContext c = startWalk<side>(pos);
     // Empty killer slots and an empty counter-move entry are 0, which no move matches.
-    Move killer0 = 0, killer1 = 0;
     if (ply >= 0 && ply < KILLER_ROWS) {
-        killer0 = KillerTable[ply][0] & MOVE_KEY_MASK;
-        killer1 = KillerTable[ply][1] & MOVE_KEY_MASK;
+        c.killer0 = KillerTable[ply][0] & MOVE_KEY_MASK;
+        c.killer1 = KillerTable[ply][1] & MOVE_KEY_MASK;
     }
-    const Move counter = CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] & MOVE_KEY_MASK;
-    int n = 0;
-
-    for (PieceType t = PAWN; t <= KING; ++t) {
-        Bitboard men = pos.sets[t] & own;
-        while (men) {
-            const Square s = popLowestSquare(men);
-            Bitboard dests = (t == PAWN ? pawnPushes(side, s, occ) : pieceTargets(t, s, occ)) & ~occ;
-            while (dests) {
-                const Square d = popLowestSquare(dests);
-                const PieceType placed = t == PAWN && isLastRank(side, d) ? QUEEN : t;
-                const Move m = packMove(s, d, d, t, placed, EMPTY, rights);
-                const Move key = m & MOVE_KEY_MASK;
-                const int score = key == killer0   ? KILLER0_SCORE
-                                  : key == killer1 ? KILLER1_SCORE
-                                  : key == counter ? COUNTER_MOVE_SCORE
-                                                   : quietScore(t, placed, s, d, side);
-                list[n++] = withOrderScore(m, score);
-            }
-        }
-    }
-
+    c.counter = CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] & MOVE_KEY_MASK;
+    int n = addAllMoves<QUIET_LIST, side>(pos, pieceMap, nullptr, list, c);
     n = addCastling(pos, pieceMap, list, n, side);
     sortMoves(list, n);
     return n;

@@ -4,9 +4,9 @@
 #include "movegen/movegen.h"
 
 // Every move of every list is played, the last ply included, so that the count exercises make and
-// unmake as much as generation.
-uint64_t perft(Position& pos, PieceMap pieceMap, Colour side, int depth, int targetDepth,
-               Move lastMove) {
+// unmake as much as generation. Flattened so that make and unmake are inlined without key work.
+__attribute__((flatten)) uint64_t perft(Position& pos, PieceMap pieceMap, Colour side, int depth,
+                                        int targetDepth, Move lastMove) {
     if (depth >= targetDepth) return 1;
     MoveList list;
     const int n = generateLegalMoves(pos, pieceMap, list, side, lastMove);

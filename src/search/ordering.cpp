@@ -25,5 +25,7 @@ void updateKillers(Move move, int score, int ply) {
 }
 
 void sortMoves(Move* list, int count) {
-    if (count > 1) std::sort(list, list + count, compareOrderScore);
+    // Through a lambda so that the comparison is inlined rather than called through a pointer.
+    if (count > 1)
+        std::sort(list, list + count, [](Move a, Move b) { return compareOrderScore(a, b); });
 }
