@@ -176,10 +176,10 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     if (countNodes) nodeCount++;
 
     // Futility and razoring: near the leaves, a position far below the window is not searched.
-    if (!nodeInCheck && depth == origDepth) {
-        if (depth == 1 && sideEvaluation(pos, pieceMap, side, 0) + FUTILITY_MARGIN < alpha) return alpha;
-        if (depth <= 3 && alpha == beta - 1 &&
-            sideEvaluation(pos, pieceMap, side, 0) + FUTILITY_MARGIN < beta) {
+    if (!nodeInCheck && depth == origDepth && depth <= 3) {
+        const int margin = sideEvaluation(pos, pieceMap, side, 0) + FUTILITY_MARGIN;
+        if (depth == 1 && margin < alpha) return alpha;
+        if (alpha == beta - 1 && margin < beta) {
             const Score q = quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
             if (q < beta) return q;
         }
