@@ -239,7 +239,7 @@ VORNIX_FLATTEN static int generateLegal(Position& pos, PieceMap pieceMap, Move* 
     int n = addAllMoves<LEGAL_LIST, side>(pos, pieceMap, &pos, list, c);
     n = addEnPassant(pos, list, n, side, lastMove);
     n = addCastling(pos, pieceMap, list, n, side);
-    sortMoves(list, n);
+    if (n > 1) sortMoves(list, n);
     return n;
 }
 
@@ -249,7 +249,7 @@ VORNIX_FLATTEN static int generateCapturesFor(Position& pos, PieceMap pieceMap, 
     const WalkContext c = startWalk<side>(pos);
     int n = addAllMoves<CAPTURE_LIST, side>(pos, pieceMap, nullptr, list, c);
     n = addEnPassant(pos, list, n, side, lastMove);
-    sortMoves(list, n);
+    if (n > 1) sortMoves(list, n);
     return n;
 }
 
@@ -266,7 +266,7 @@ VORNIX_FLATTEN static int generateQuietFor(const Position& pos, const PieceMap p
     c.counter = CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] & MOVE_KEY_MASK;
     int n = addAllMoves<QUIET_LIST, side>(pos, pieceMap, nullptr, list, c);
     n = addCastling(pos, pieceMap, list, n, side);
-    sortMoves(list, n);
+    if (n > 1) sortMoves(list, n);
     return n;
 }
 
