@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench install sanitize fuzz clean
+.PHONY: all build run test bench install sanitize valgrind fuzz clean
 
 all: build
 
@@ -38,6 +38,12 @@ sanitize:
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Checked -DVORNIX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE interop
+
+# The end-to-end suite with both programs under valgrind's memcheck; any error fails.
+valgrind:
+	@scripts/install-deps valgrind
+	@$(MAKE) --no-print-directory build
+	@scripts/valgrind-e2e $(BUILD)
 
 # The command-loop fuzzer for FUZZ_SECONDS seconds, from the seed corpus in tests/fuzz/corpus.
 fuzz:

@@ -18,7 +18,9 @@ OUR_NAME = "Vornix"
 
 # Opponents by the name a user gives; each speaks xboard natively (or through the given flags).
 OPPONENTS = {
-    "fairymax": ["/usr/games/fairymax"],
+    # Debian's fairymax 5.0b crashes now and then on xboard's `computer` line; it does not with
+    # address-space randomisation off.
+    "fairymax": ["setarch", "-R", "/usr/games/fairymax"],
     "hoichess": ["/usr/games/hoichess", "-x"],
     "phalanx": ["/usr/games/phalanx"],
     "sjeng": ["/usr/games/sjeng"],

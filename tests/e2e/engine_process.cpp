@@ -58,7 +58,14 @@ EngineProcess::EngineProcess(const std::string& program, const std::string& work
         close(in[0]); close(in[1]); close(out[0]); close(out[1]);
         signal(SIGPIPE, SIG_DFL);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
-        execl(program.c_str(), program.c_str(), (char*)nullptr);
+        // A wrapper such as valgrind runs in front of the program when the environment names one.
+        const char* wrapper = getenv("VORNIX_ENGINE_WRAPPER");
+        if (wrapper && *wrapper) {
+            const std::string command = "exec " + std::string(wrapper) + " \"$0\"";
+            execl("/bin/sh", "sh", "-c", command.c_str(), program.c_str(), (char*)nullptr);
+        } else {
+            execl(program.c_str(), program.c_str(), (char*)nullptr);
+        }
         _exit(127);
     }
     close(in[0]);
@@ -112,7 +119,18 @@ bool EngineProcess::readSome(int timeoutMs) {
     return true;
 }
 
+// Time limits stretch by VORNIX_TIMEOUT_SCALE, for engines run under a slow wrapper.
+static int scaled(int timeoutMs) {
+    static const int scale = [] {
+        const char* s = getenv("VORNIX_TIMEOUT_SCALE");
+        const int v = s ? atoi(s) : 1;
+        return v > 0 ? v : 1;
+    }();
+    return timeoutMs * scale;
+}
+
 std::string EngineProcess::readUntil(const std::string& expected, int timeoutMs, bool* found) {
+    timeoutMs = scaled(timeoutMs);
     const long long deadline = monotonicMilliseconds() + timeoutMs;
     size_t at;
     while ((at = pending_.find(expected)) == std::string::npos) {
@@ -132,6 +150,7 @@ std::string EngineProcess::readUntil(const std::string& expected, int timeoutMs,
 }
 
 std::string EngineProcess::readToEnd(int timeoutMs, bool* closed) {
+    timeoutMs = scaled(timeoutMs);
     const long long deadline = monotonicMilliseconds() + timeoutMs;
     while (!outputClosed_) {
         const long long left = deadline - monotonicMilliseconds();
@@ -145,6 +164,7 @@ std::string EngineProcess::readToEnd(int timeoutMs, bool* closed) {
 }
 
 std::string EngineProcess::readFor(int quietMs) {
+    quietMs = scaled(quietMs);
     const long long deadline = monotonicMilliseconds() + quietMs;
     while (!outputClosed_) {
         const long long left = deadline - monotonicMilliseconds();
@@ -157,6 +177,7 @@ std::string EngineProcess::readFor(int quietMs) {
 }
 
 bool EngineProcess::waitExit(int timeoutMs, int* exitStatus) {
+    timeoutMs = scaled(timeoutMs);
     if (pid_ <= 0) return false;
     const long long deadline = monotonicMilliseconds() + timeoutMs;
     while (!reaped_) {
