@@ -68,11 +68,12 @@ static inline Square kingSquare(const Position& pos, Colour side) {
 }
 
 // The legality trial: the move is played on the sets, the check test asks whether the mover's king
-// is then attacked, and the move is taken back. Only the sets change, as in a make without key work;
-// the piece map and the castling rights, which the check test does not read, are left as they are.
-// Toggling the same bits a second time restores the sets exactly.
+// is then attacked, and the move is taken back. Only the sets change, as in a make without key
+// work; the piece map and the castling rights, which the check test does not read, are left as they
+// are. Toggling the same bits a second time restores the sets exactly.
 static inline bool leavesKingSafe(Position& pos, Colour side, Square king, Square from, Square to,
-                                  Square capsq, PieceType piece, PieceType placed, PieceType captured) {
+                                  Square capsq, PieceType piece, PieceType placed,
+                                  PieceType captured) {
     const Bitboard fromBit = SingleBit[from], toBit = SingleBit[to];
     pos.sets[side] ^= fromBit | toBit;
     pos.sets[piece] ^= fromBit;
@@ -104,7 +105,8 @@ static inline int addEnPassant(Position& pos, Move* list, int n, Colour side, Mo
     const Bitboard rank = side == WHITE ? RANK_5_MASK : RANK_4_MASK;
     // The pushed pawn must still stand there, on its fourth rank, for the capture to mean anything.
     if (!(SingleBit[e] & rank & pos.sets[!side] & pos.sets[PAWN])) return n;
-    Bitboard takers = pos.sets[side] & pos.sets[PAWN] & (SingleBit[e + 1] | SingleBit[e - 1]) & rank;
+    Bitboard takers =
+        pos.sets[side] & pos.sets[PAWN] & (SingleBit[e + 1] | SingleBit[e - 1]) & rank;
     const Square to = side == WHITE ? e + 8 : e - 8;
     while (takers) {
         const Square p = popSquare(takers);
@@ -174,8 +176,9 @@ static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, P
         Bitboard dests;
         if (t == PAWN) {
             dests = kind == CAPTURE_LIST ? pawnCaptureTargets<side>(s) & c.enemy
-                    : kind == QUIET_LIST ? pawnPushes<side>(s, c.occ)
-                                         : pawnPushes<side>(s, c.occ) | (pawnCaptureTargets<side>(s) & c.enemy);
+                    : kind == QUIET_LIST
+                        ? pawnPushes<side>(s, c.occ)
+                        : pawnPushes<side>(s, c.occ) | (pawnCaptureTargets<side>(s) & c.enemy);
         } else {
             const Bitboard targets = pieceTargets<t>(s, c.occ);
             dests = kind == CAPTURE_LIST ? targets & c.enemy
@@ -184,7 +187,8 @@ static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, P
         }
         while (dests) {
             const Square d = popSquare(dests);
-            const PieceType captured = kind == QUIET_LIST ? PieceType(EMPTY) : PieceType(pieceMap[d] & 15);
+            const PieceType captured =
+                kind == QUIET_LIST ? PieceType(EMPTY) : PieceType(pieceMap[d]);
             const PieceType placed = t == PAWN && isLastRank(side, d) ? PieceType(QUEEN) : t;
             const Move m = packMove(s, d, d, t, placed, captured, c.rights);
             int score;
@@ -234,12 +238,13 @@ static WalkContext startWalk(const Position& pos) {
 #define VORNIX_FLATTEN __attribute__((flatten))
 
 template <Colour side>
-VORNIX_FLATTEN static int generateLegal(Position& pos, PieceMap pieceMap, Move* list, Move lastMove) {
+VORNIX_FLATTEN static int generateLegal(Position& pos, PieceMap pieceMap, Move* list,
+                                        Move lastMove) {
     const WalkContext c = startWalk<side>(pos);
     int n = addAllMoves<LEGAL_LIST, side>(pos, pieceMap, &pos, list, c);
     n = addEnPassant(pos, list, n, side, lastMove);
     n = addCastling(pos, pieceMap, list, n, side);
-    sortMoves(list, n);
+    if (n > 1) sortMoves(list, n);
     return n;
 }
 
@@ -249,14 +254,14 @@ VORNIX_FLATTEN static int generateCapturesFor(Position& pos, PieceMap pieceMap, 
     const WalkContext c = startWalk<side>(pos);
     int n = addAllMoves<CAPTURE_LIST, side>(pos, pieceMap, nullptr, list, c);
     n = addEnPassant(pos, list, n, side, lastMove);
-    sortMoves(list, n);
+    if (n > 1) sortMoves(list, n);
     return n;
 }
 
 // The quiet walk neither makes nor unmakes; the board is only read.
 template <Colour side>
-VORNIX_FLATTEN static int generateQuietFor(const Position& pos, const PieceMap pieceMap, Move* list, Move lastMove,
-                            int ply) {
+VORNIX_FLATTEN static int generateQuietFor(const Position& pos, const PieceMap pieceMap, Move* list,
+                                           Move lastMove, int ply) {
     WalkContext c = startWalk<side>(pos);
     // Empty killer slots and an empty counter-move entry are 0, which no move matches.
     if (ply >= 0 && ply < KILLER_ROWS) {
@@ -266,7 +271,7 @@ VORNIX_FLATTEN static int generateQuietFor(const Position& pos, const PieceMap p
     c.counter = CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] & MOVE_KEY_MASK;
     int n = addAllMoves<QUIET_LIST, side>(pos, pieceMap, nullptr, list, c);
     n = addCastling(pos, pieceMap, list, n, side);
-    sortMoves(list, n);
+    if (n > 1) sortMoves(list, n);
     return n;
 }
 

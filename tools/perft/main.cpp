@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) return usage();
     const bool divide = argc == 4;
     if (divide && std::strcmp(argv[3], "divide") != 0) {
-        std::fprintf(stderr, "vornix-perft: unknown option '%s' (only 'divide' is known)\n", argv[3]);
+        std::fprintf(stderr, "vornix-perft: unknown option '%s' (only 'divide' is known)\n",
+                     argv[3]);
         return usage();
     }
 

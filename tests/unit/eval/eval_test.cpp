@@ -118,12 +118,12 @@ TEST(IsCheckmate, FixturesAreWhatTheySeem) {
 }
 
 TEST(Tables, PlacementReadsTheMirroredSquare) {
-    EXPECT_EQ(placementValue(PAWN, WHITE, 12), 100);   // e2
-    EXPECT_EQ(placementValue(PAWN, WHITE, 28), 118);   // e4
-    EXPECT_EQ(placementValue(PAWN, BLACK, 36), 118);   // e5
-    EXPECT_EQ(placementValue(KNIGHT, WHITE, 6), 360);  // g1
-    EXPECT_EQ(placementValue(KNIGHT, WHITE, 21), 420); // f3
-    EXPECT_EQ(placementValue(KING, WHITE, 4), 5);      // e1: the bonus alone
+    EXPECT_EQ(placementValue(PAWN, WHITE, 12), 100);    // e2
+    EXPECT_EQ(placementValue(PAWN, WHITE, 28), 118);    // e4
+    EXPECT_EQ(placementValue(PAWN, BLACK, 36), 118);    // e5
+    EXPECT_EQ(placementValue(KNIGHT, WHITE, 6), 360);   // g1
+    EXPECT_EQ(placementValue(KNIGHT, WHITE, 21), 420);  // f3
+    EXPECT_EQ(placementValue(KING, WHITE, 4), 5);       // e1: the bonus alone
     EXPECT_EQ(PieceValue[QUEEN], 1200);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(PieceSquare[KING][i], 0);
 }

@@ -50,7 +50,8 @@ Move quietMove(const Board& b, const char* text, uint64_t rights) {
 // The listed move from the first square to the second, or 0.
 Move findMove(const Move* list, int n, const char* text) {
     for (int i = 0; i < n; ++i)
-        if (moveFrom(list[i]) == squareAt(text) && moveTo(list[i]) == squareAt(text + 2)) return list[i];
+        if (moveFrom(list[i]) == squareAt(text) && moveTo(list[i]) == squareAt(text + 2))
+            return list[i];
     return 0;
 }
 
@@ -98,7 +99,8 @@ const KeyCase KeyCases[] = {
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", nullptr, LEGAL, "a7a6", 2},
     // A placement loss is a negative key.
     {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", nullptr, LEGAL, "e4c3", -10},
-    // Captures: the victim counts sixteen times, the man that lands (a promoting pawn as a queen) once.
+    // Captures: the victim counts sixteen times, the man that lands (a promoting pawn as a queen)
+    // once.
     {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", nullptr, LEGAL, "e4d5", 19100},
     {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", nullptr, CAPTURES, "e4d5", 19100},
     {"4k3/8/8/3p4/8/8/8/3QK3 w - - 0 1", nullptr, LEGAL, "d1d5", 400},
@@ -194,8 +196,10 @@ TEST(OrderingKeys, QuietListPutsKillersCounterMoveAndCastlingFirst) {
     Board b = setUp(CASTLES);
     KillerTable[7][0] = withOrderScore(quietMove(b, "h1g1", 15), 300);
     KillerTable[7][1] = withOrderScore(quietMove(b, "a1b1", 15), 200);
-    const Move lastMove = packMove(squareAt("a8"), squareAt("b8"), squareAt("b8"), ROOK, ROOK, EMPTY, 15);
-    CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] = quietMove(b, "e1e2", 15) & MOVE_KEY_MASK;
+    const Move lastMove =
+        packMove(squareAt("a8"), squareAt("b8"), squareAt("b8"), ROOK, ROOK, EMPTY, 15);
+    CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] =
+        quietMove(b, "e1e2", 15) & MOVE_KEY_MASK;
     MoveList list;
     const int n = generateQuietMoves(b.pos, b.pieceMap, list, WHITE, lastMove, 7);
     ASSERT_GT(n, 5);

@@ -73,7 +73,8 @@ TEST(Perft, ReproducesEveryReferenceLine) {
         const Position before = b.pos;
         EXPECT_EQ(perft(b.pos, b.pieceMap, b.side, 0, line.depth, 0), line.count)
             << line.fen << " depth " << line.depth;
-        EXPECT_EQ(0, std::memcmp(&before, &b.pos, sizeof before)) << "board not restored: " << line.fen;
+        EXPECT_EQ(0, std::memcmp(&before, &b.pos, sizeof before))
+            << "board not restored: " << line.fen;
     }
 }
 
@@ -81,7 +82,8 @@ TEST(Perft, StartPositionDepthZeroToFive) {
     const uint64_t expected[] = {1, 20, 400, 8902, 197281, 4865609};
     Board b = setUp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (int depth = 0; depth <= 5; ++depth)
-        EXPECT_EQ(perft(b.pos, b.pieceMap, b.side, 0, depth, 0), expected[depth]) << "depth " << depth;
+        EXPECT_EQ(perft(b.pos, b.pieceMap, b.side, 0, depth, 0), expected[depth])
+            << "depth " << depth;
 }
 
 // The words of a list, ordering key included, in a canonical order.

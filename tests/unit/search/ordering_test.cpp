@@ -19,7 +19,7 @@ struct KillerStep {
 
 // Offered one after another at the same ply of freshly cleared tables.
 const KillerStep KillerSteps[] = {
-    {MOVE_A, 0, 0, 0, 0, 0},          // an empty slot takes only a score above 0
+    {MOVE_A, 0, 0, 0, 0, 0},  // an empty slot takes only a score above 0
     {MOVE_A, -20, 0, 0, 0, 0},
     {MOVE_A, 5, MOVE_A, 0, 5, 0},
     {MOVE_B, 3, MOVE_A, MOVE_B, 5, 3},
@@ -70,11 +70,12 @@ TEST(Killers, EveryPlyOfTheKeyHistoryHasARow) {
 }
 
 TEST(SortMoves, HighestSignedKeyFirst) {
-    const int keys[] = {-10, 32000, 3, -32000, 18, 10000, 0, 60, 19100, -1, 1500, 2, 7, 31999,
-                        400, 6000, 8400, 1025, 31998, -5};
+    const int keys[] = {-10,  32000, 3, -32000, 18,  10000, 0,    60,   19100, -1,
+                        1500, 2,     7, 31999,  400, 6000,  8400, 1025, 31998, -5};
     const int n = int(sizeof keys / sizeof keys[0]);
     MoveList list;
-    for (int i = 0; i < n; ++i) list[i] = withOrderScore(packMove(i, i + 1, i + 1, PAWN, PAWN, EMPTY, 0), keys[i]);
+    for (int i = 0; i < n; ++i)
+        list[i] = withOrderScore(packMove(i, i + 1, i + 1, PAWN, PAWN, EMPTY, 0), keys[i]);
     sortMoves(list, n);
     for (int i = 0; i + 1 < n; ++i) EXPECT_GE(moveOrderScore(list[i]), moveOrderScore(list[i + 1]));
     EXPECT_EQ(moveOrderScore(list[0]), 32000);
