@@ -23,10 +23,12 @@ run:
 	@$(MAKE) --no-print-directory build
 	@scripts/run-engine $(BUILD)/vornix64
 
+# Every test of the release build, then the unit and end-to-end suites again with the sanitizers.
 test:
 	@scripts/install-deps test
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize
 
 bench:
 	@$(MAKE) --no-print-directory build
