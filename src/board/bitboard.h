@@ -18,8 +18,16 @@ inline Square lowestSquare(Bitboard b) {
     return DeBruijnIndex[((b & (0 - b)) * DE_BRUIJN_MULTIPLIER) >> 58];
 }
 
+// The lowest square of b, as lowestSquare gives it, and b without it. Sets are walked with this on
+// every hot path, so it takes the processor's bit scan (on 32-bit x86 one word at a time).
 inline Square popLowestSquare(Bitboard& b) {
-    Square s = lowestSquare(b);
+    if (b == 0) return 0;
+#if defined(__x86_64__)
+    const Square s = __builtin_ctzll(b);
+#else
+    const uint32_t low = uint32_t(b);
+    const Square s = low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(b >> 32));
+#endif
     b &= b - 1;
     return s;
 }

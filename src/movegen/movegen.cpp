@@ -7,19 +7,6 @@
 #include "eval/tables.h"
 #include "search/ordering.h"
 
-// The lowest square of a non-empty set and the set without it: the square the de Bruijn scan gives,
-// found with the processor's bit scan (on 32-bit x86 one word at a time, no library call).
-static inline Square popSquare(Bitboard& b) {
-#if defined(__x86_64__)
-    const Square s = __builtin_ctzll(b);
-#else
-    const uint32_t low = uint32_t(b);
-    const Square s = low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(b >> 32));
-#endif
-    b &= b - 1;
-    return s;
-}
-
 // Ordering keys that are not derived from the tables.
 static constexpr int EN_PASSANT_SCORE = 1500;
 static constexpr int CASTLING_SCORE = 10000;
@@ -109,7 +96,7 @@ static inline int addEnPassant(Position& pos, Move* list, int n, Colour side, Mo
         pos.sets[side] & pos.sets[PAWN] & (SingleBit[e + 1] | SingleBit[e - 1]) & rank;
     const Square to = side == WHITE ? e + 8 : e - 8;
     while (takers) {
-        const Square p = popSquare(takers);
+        const Square p = popLowestSquare(takers);
         if (leavesKingSafe(pos, side, kingSquare(pos, side), p, to, e, PAWN, PAWN, PAWN))
             list[n++] = withOrderScore(packMove(p, to, e, PAWN, PAWN, PAWN, pos.castleRights),
                                        EN_PASSANT_SCORE);
@@ -170,7 +157,7 @@ static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, P
                                  Move* list, int n, const WalkContext c) {
     Bitboard men = pos.sets[t] & c.own;
     while (men) {
-        const Square s = popSquare(men);
+        const Square s = popLowestSquare(men);
         // The placement value the man gives up, the same for all its quiet moves.
         const int fromValue = kind == CAPTURE_LIST ? 0 : placementValue(t, side, s);
         Bitboard dests;
@@ -186,7 +173,7 @@ static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, P
                                          : targets & ~c.own;
         }
         while (dests) {
-            const Square d = popSquare(dests);
+            const Square d = popLowestSquare(dests);
             const PieceType captured =
                 kind == QUIET_LIST ? PieceType(EMPTY) : PieceType(pieceMap[d]);
             const PieceType placed = t == PAWN && isLastRank(side, d) ? PieceType(QUEEN) : t;
