@@ -12,25 +12,15 @@
 #include "eval/tables.h"
 #include "movegen/movegen.h"
 
+#include "unit/board/board_helpers.h"
+
 namespace {
 
-struct Board {
-    Position pos;
-    PieceMap pieceMap;
-    Colour side;
-};
+using Board = TestBoard;
 
 Board setUp(const char* fen) {
-    static bool tablesBuilt = false;
-    if (!tablesBuilt) {
-        initBoardTables();
-        initStepTables();
-        tablesBuilt = true;
-    }
     Board b{};
-    b.side = WHITE;
-    const std::string line = std::string("setboard ") + fen;
-    EXPECT_TRUE(setupPosition(line.c_str(), b.pos, b.pieceMap, b.side)) << fen;
+    EXPECT_TRUE(setUpFen(b, fen)) << fen;
     return b;
 }
 
@@ -74,7 +64,7 @@ TEST(Evaluate, ScoresFromWhitesSide) {
         Board b = setUp(c.fen);
         GamePly = c.gamePly;
         const Position before = b.pos;
-        EXPECT_EQ(evaluate(b.pos, b.pieceMap, b.side, c.inCheckFlag), c.score) << c.fen;
+        EXPECT_EQ(evaluate(b.pos, b.map, b.side, c.inCheckFlag), c.score) << c.fen;
         EXPECT_EQ(0, std::memcmp(&before, &b.pos, sizeof before)) << c.fen;
     }
     GamePly = savedPly;
@@ -101,7 +91,7 @@ const MateCase MateCases[] = {
 TEST(IsCheckmate, OnlyASideInCheckWithoutReplies) {
     for (const MateCase& c : MateCases) {
         Board b = setUp(c.fen);
-        EXPECT_EQ(isCheckmate(b.pos, b.pieceMap, b.side, c.inCheckFlag), c.mate) << c.fen;
+        EXPECT_EQ(isCheckmate(b.pos, b.map, b.side, c.inCheckFlag), c.mate) << c.fen;
     }
 }
 
@@ -109,11 +99,11 @@ TEST(IsCheckmate, FixturesAreWhatTheySeem) {
     MoveList list;
     Board step = setUp("6rk/8/8/8/8/8/8/r6K w - - 0 1");
     EXPECT_TRUE(inCheck(step.pos, WHITE));
-    EXPECT_EQ(generateLegalMoves(step.pos, step.pieceMap, list, WHITE, 0), 1);
+    EXPECT_EQ(generateLegalMoves(step.pos, step.map, list, WHITE, 0), 1);
     Board ep = setUp("7k/8/4p3/2ppP1p1/4K3/7r/8/8 w - - 0 2");
     EXPECT_TRUE(inCheck(ep.pos, WHITE));
     const Move d7d5 = packMove(51, 35, 35, PAWN, PAWN, EMPTY, 0);
-    ASSERT_EQ(generateLegalMoves(ep.pos, ep.pieceMap, list, WHITE, d7d5), 1);
+    ASSERT_EQ(generateLegalMoves(ep.pos, ep.map, list, WHITE, d7d5), 1);
     EXPECT_EQ(moveCaptureSquare(list[0]), 35);
 }
 

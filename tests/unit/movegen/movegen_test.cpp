@@ -9,25 +9,15 @@
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 
+#include "unit/board/board_helpers.h"
+
 namespace {
 
-struct Board {
-    Position pos;
-    PieceMap pieceMap;
-    Colour side;
-};
+using Board = TestBoard;
 
 Board setUp(const char* fen) {
-    static bool tablesBuilt = false;
-    if (!tablesBuilt) {
-        initBoardTables();
-        initStepTables();
-        tablesBuilt = true;
-    }
     Board b{};
-    b.side = WHITE;
-    const std::string line = std::string("setboard ") + fen;
-    EXPECT_TRUE(setupPosition(line.c_str(), b.pos, b.pieceMap, b.side)) << fen;
+    EXPECT_TRUE(setUpFen(b, fen)) << fen;
     return b;
 }
 
@@ -43,7 +33,7 @@ Move pawnMove(const char* text) {
 // A non-capture of the man standing on the first square, with the given castling-rights field.
 Move quietMove(const Board& b, const char* text, uint64_t rights) {
     const Square from = squareAt(text), to = squareAt(text + 2);
-    const PieceType t = PieceType(b.pieceMap[from]);
+    const PieceType t = PieceType(b.map[from]);
     return packMove(from, to, to, t, t, EMPTY, rights);
 }
 
@@ -59,9 +49,9 @@ enum Generator { LEGAL, CAPTURES, QUIET };
 
 int generate(Generator g, Board& b, Move* list, Move lastMove) {
     switch (g) {
-        case LEGAL: return generateLegalMoves(b.pos, b.pieceMap, list, b.side, lastMove);
-        case CAPTURES: return generateCaptures(b.pos, b.pieceMap, list, b.side, lastMove);
-        default: return generateQuietMoves(b.pos, b.pieceMap, list, b.side, lastMove, 0);
+        case LEGAL: return generateLegalMoves(b.pos, b.map, list, b.side, lastMove);
+        case CAPTURES: return generateCaptures(b.pos, b.map, list, b.side, lastMove);
+        default: return generateQuietMoves(b.pos, b.map, list, b.side, lastMove, 0);
     }
 }
 
@@ -136,7 +126,7 @@ TEST(OrderingKeys, GeneratorsScoreMovesByTheTables) {
 TEST(OrderingKeys, StartPositionListBeginsWithTheKnights) {
     Board b = setUp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     MoveList list;
-    ASSERT_EQ(generateLegalMoves(b.pos, b.pieceMap, list, WHITE, 0), 20);
+    ASSERT_EQ(generateLegalMoves(b.pos, b.map, list, WHITE, 0), 20);
     EXPECT_EQ(movePiece(list[0]), KNIGHT);
     EXPECT_EQ(movePiece(list[1]), KNIGHT);
     EXPECT_EQ(moveOrderScore(list[0]), 60);
@@ -183,7 +173,7 @@ TEST(OrderingKeys, QuietMovesMatchKillersAndCounterMoveByTheirLow30Bits) {
         if (c.counter)
             CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] = quietMove(b, c.counter, 15);
         MoveList list;
-        const int n = generateQuietMoves(b.pos, b.pieceMap, list, b.side, lastMove, 3);
+        const int n = generateQuietMoves(b.pos, b.map, list, b.side, lastMove, 3);
         const Move m = findMove(list, n, c.move);
         ASSERT_NE(m, 0u) << c.fen << " " << c.move;
         EXPECT_EQ(moveOrderScore(m), c.score) << c.fen << " " << c.move;
@@ -201,7 +191,7 @@ TEST(OrderingKeys, QuietListPutsKillersCounterMoveAndCastlingFirst) {
     CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] =
         quietMove(b, "e1e2", 15) & MOVE_KEY_MASK;
     MoveList list;
-    const int n = generateQuietMoves(b.pos, b.pieceMap, list, WHITE, lastMove, 7);
+    const int n = generateQuietMoves(b.pos, b.map, list, WHITE, lastMove, 7);
     ASSERT_GT(n, 5);
     EXPECT_EQ(list[0] & MOVE_KEY_MASK, quietMove(b, "h1g1", 15) & MOVE_KEY_MASK);
     EXPECT_EQ(list[1] & MOVE_KEY_MASK, quietMove(b, "a1b1", 15) & MOVE_KEY_MASK);
@@ -279,7 +269,7 @@ TEST(Generators, ListTheRightMoves) {
 TEST(Generators, EnPassantWordNamesTheSquareOfThePawnTaken) {
     Board b = setUp("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1");
     MoveList list;
-    const int n = generateLegalMoves(b.pos, b.pieceMap, list, WHITE, pawnMove("d7d5"));
+    const int n = generateLegalMoves(b.pos, b.map, list, WHITE, pawnMove("d7d5"));
     const Move m = findMove(list, n, "e5d6");
     EXPECT_EQ(m & MOVE_BODY_MASK,
               packMove(squareAt("e5"), squareAt("d6"), squareAt("d5"), PAWN, PAWN, PAWN, 0));
@@ -293,11 +283,11 @@ TEST(Generators, NoMovesWhenMatedOrStalemated) {
     for (const char* fen : fens) {
         Board b = setUp(fen);
         MoveList list;
-        EXPECT_EQ(generateLegalMoves(b.pos, b.pieceMap, list, b.side, 0), 0) << fen;
+        EXPECT_EQ(generateLegalMoves(b.pos, b.map, list, b.side, 0), 0) << fen;
     }
     Board start = setUp(START);
     MoveList list;
-    EXPECT_EQ(generateCaptures(start.pos, start.pieceMap, list, WHITE, 0), 0);
+    EXPECT_EQ(generateCaptures(start.pos, start.map, list, WHITE, 0), 0);
 }
 
 }  // namespace
