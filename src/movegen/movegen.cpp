@@ -145,6 +145,9 @@ enum ListKind { LEGAL_LIST, CAPTURE_LIST, QUIET_LIST };
 struct WalkContext {
     Bitboard own, enemy, occ;
     Square king;
+    // Legal lists only: the men whose moves need the trial (all of them in check, else the king
+    // and the men pinned to it); every other move cannot expose the king.
+    Bitboard needTrial;
     uint64_t rights;
     Move killer0, killer1, counter;
 };
@@ -191,7 +194,7 @@ static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, P
                 score = placementValue(placed, side, d) - fromValue;
             }
             const Move scored = withOrderScore(m, score);
-            if (kind != LEGAL_LIST ||
+            if (kind != LEGAL_LIST || !(c.needTrial & SingleBit[s]) ||
                 leavesKingSafe(*trial, side, t == KING ? d : c.king, s, d, d, t, placed, captured))
                 list[n++] = scored;
         }
@@ -221,13 +224,30 @@ static WalkContext startWalk(const Position& pos) {
     return c;
 }
 
+// Own men that stand between the king and an enemy slider on its line, found by looking through the
+// own men next to the king: whatever enemy slider appears behind one of them pins it.
+static inline Bitboard pinnedMen(const Position& pos, const WalkContext& c) {
+    const Bitboard rookLike = (pos.sets[ROOK] | pos.sets[QUEEN]) & c.enemy;
+    const Bitboard bishopLike = (pos.sets[BISHOP] | pos.sets[QUEEN]) & c.enemy;
+    Bitboard pinned = 0;
+    const Bitboard rookView = rookAttacks(c.king, c.occ);
+    Bitboard pinners = rookAttacks(c.king, c.occ & ~(rookView & c.own)) & ~rookView & rookLike;
+    while (pinners) pinned |= rookAttacks(popLowestSquare(pinners), c.occ) & rookView & c.own;
+    const Bitboard bishopView = bishopAttacks(c.king, c.occ);
+    pinners = bishopAttacks(c.king, c.occ & ~(bishopView & c.own)) & ~bishopView & bishopLike;
+    while (pinners) pinned |= bishopAttacks(popLowestSquare(pinners), c.occ) & bishopView & c.own;
+    return pinned;
+}
+
 // The walks are flattened so that the trial and the attack test are inlined into them.
 #define VORNIX_FLATTEN __attribute__((flatten))
 
 template <Colour side>
 VORNIX_FLATTEN static int generateLegal(Position& pos, PieceMap pieceMap, Move* list,
                                         Move lastMove) {
-    const WalkContext c = startWalk<side>(pos);
+    WalkContext c = startWalk<side>(pos);
+    const bool checked = squareAttackedBy(pos, c.enemy, !side, c.king);
+    c.needTrial = checked ? c.own : (pinnedMen(pos, c) | (pos.sets[KING] & c.own));
     int n = addAllMoves<LEGAL_LIST, side>(pos, pieceMap, &pos, list, c);
     n = addEnPassant(pos, list, n, side, lastMove);
     n = addCastling(pos, pieceMap, list, n, side);
