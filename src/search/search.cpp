@@ -269,6 +269,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
             continue;
         }
         legalMoves++;
+        if (depth > 1) prefetchHash(pos.hashKey);
         const Score v = searchChild(pos, pieceMap, side, depth - 1, ply, m, w, countNodes, allowNull);
         unmakeMove(pos, pieceMap, m, side, true, nodeKey);
         if (v >= w.beta) {
@@ -301,6 +302,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         // Late quiet moves near the leaves are searched shallower, unless they give check.
         const bool reduced = mayReduce && bothSidesHaveMen(pos) && !inCheck(pos, !side);
         const int childDepth = !reduced ? depth - 1 : depth == 1 ? -1 : depth - 3;
+        if (childDepth >= 1) prefetchHash(pos.hashKey);
         Score v = searchChild(pos, pieceMap, side, childDepth, ply, m, w, countNodes, allowNull);
         if (reduced && v > w.alpha)
             v = Score(-alphaBeta(pos, pieceMap, !side, origDepth - 1, ply + 1, m, Score(-w.beta),

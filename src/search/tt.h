@@ -47,5 +47,11 @@ inline TTEntry* probeHash(Key key) {
     return e->key == key ? e : nullptr;
 }
 
+// Starts loading key's slot into the cache, for a probe that comes a little later.
+inline void prefetchHash(Key key) {
+    __builtin_prefetch(&TranspositionTable.entries[(key >> TranspositionTable.hashShift) &
+                                                    Key(TranspositionTable.hashEntryCount - 1)]);
+}
+
 // Overwrites key's slot, unless the search is being abandoned (stopFlag set).
 void storeHash(Key key, Move move, int score, int bound, int depth);
