@@ -1,0 +1,60 @@
+// The opening book through the protocol: book.bin in the engine's working folder, read at start-up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/keys.h"
+#include "e2e/engine_programs.h"
+
+namespace {
+
+const char* const DEBIAN_BOOK = "/usr/share/games/gnuchess/book.bin";
+
+class BookTest : public ::testing::TestWithParam<const char*> {
+protected:
+    // Starts the engine in a fresh folder, with Debian's book linked there as book.bin if asked,
+    // sends the lines and returns what they print up to the engine's move line.
+    std::string play(const std::string& lines, bool withBook) {
+        if (withBook && symlink(DEBIAN_BOOK, (dir_.path() + "/book.bin").c_str()) != 0) return "no link";
+        EngineProcess engine(GetParam(), dir_.path());
+        engine.send("xboard\n" + lines);
+        const std::string out = engine.readUntil("\nmove ", 60000);
+        return out + engine.readUntil("\n", 5000);
+    }
+
+    TempDir dir_;
+};
+
+TEST_P(BookTest, StartPositionPlaysTheHeaviestBookMoveWithoutSearching) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    const std::string out = play("new\ngo\n", true);
+    EXPECT_NE(std::string::npos, out.find("# Bookmove:move e2e4\nmove e2e4\n")) << out;
+    EXPECT_EQ(std::string::npos, out.find("depth score time nodes move")) << out;
+}
+
+TEST_P(BookTest, PositionOutsideTheBookPrintsItsKeyInDecimalAndSearches) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    const char* line = "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    initBoardTables();
+    initStepTables();
+    Position pos;
+    PieceMap map;
+    Colour side = WHITE;
+    ASSERT_TRUE(setupPosition(line, pos, map, side));
+    const std::string key = std::to_string(computeKey(pos, side, 0));
+    const std::string out = play(std::string(line) + "\nsd 2\ngo\n", true);
+    EXPECT_NE(std::string::npos, out.find("# No Scuh Book-KEY: " + key + "\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("depth score time nodes move\n")) << out;
+}
+
+TEST_P(BookTest, MissingBookIsSaidAtEverySearch) {
+    const std::string out = play("new\nsd 1\ngo\n", false);
+    EXPECT_NE(std::string::npos, out.find("# no book.bin found\ndepth score time nodes move\n")) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BookTest, BothPrograms(), ProgramName);
+
+}  // namespace
