@@ -1,5 +1,7 @@
 #include "driver/commands.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -139,12 +141,55 @@ void printPrompt() {
     fflush(stdout);
 }
 
+// The loop's input, and the lines already read from it but not yet handled.
+static FILE* CommandInput = nullptr;
+constexpr int WAITING_LINES = 16;
+static char WaitingLines[WAITING_LINES][LINE_BUFFER_SIZE];
+static int waitingFirst = 0, waitingCount = 0;
+
+// The next line: a waiting one first, else one read from the input. A line longer than the buffer
+// arrives in pieces, each taken as a line of its own. False at the end of the input.
+static bool nextLine(char line[LINE_BUFFER_SIZE]) {
+    if (waitingCount > 0) {
+        memcpy(line, WaitingLines[waitingFirst], LINE_BUFFER_SIZE);
+        waitingFirst = (waitingFirst + 1) % WAITING_LINES;
+        waitingCount--;
+        return true;
+    }
+    return fgets(line, LINE_BUFFER_SIZE, CommandInput) != nullptr;
+}
+
+bool turnEndedByWaitingCommand() {
+    if (!EngineState.xboardMode || !CommandInput) return false;
+    const int fd = fileno(CommandInput);
+    if (fd < 0) return false;
+    // Whole lines only: interfaces write a command and its line feed together.
+    while (waitingCount < WAITING_LINES) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) break;
+        char* slot = WaitingLines[(waitingFirst + waitingCount) % WAITING_LINES];
+        if (!fgets(slot, LINE_BUFFER_SIZE, CommandInput)) break;
+        waitingCount++;
+    }
+    for (int i = 0; i < waitingCount; i++) {
+        switch (recogniseCommand(WaitingLines[(waitingFirst + i) % WAITING_LINES])) {
+        case CMD_RESULT:
+        case CMD_FORCE:
+        case CMD_NEW:
+        case CMD_SETBOARD: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 void runCommandLoop(FILE* in) {
+    CommandInput = in;
+    waitingFirst = waitingCount = 0;
     char line[LINE_BUFFER_SIZE];
     for (;;) {
         printPrompt();
-        // A line longer than the buffer arrives in pieces, each handled as a line of its own.
-        if (!fgets(line, sizeof line, in)) {
+        if (!nextLine(line)) {
             // The end of the input ends the run as `quit` does.
             shutdownEngine();
             return;

@@ -329,3 +329,35 @@ TEST_P(GameTest, SetboardWithoutCountersIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// xboard ends a game by itself (a claimed draw, an adjudication) while the engine is still
+// thinking about the move it was sent, then starts the next game at once. The move the engine
+// finds afterwards belongs to no game: printed, it would be taken as the first move of the next
+// one and lose it by forfeit. It is neither printed nor played.
+TEST_P(GameTest, MoveOfAGameThatEndedDuringTheSearchIsDropped) {
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("new\nlevel 40 1 0\n");  // a budget of 1.5 seconds a move
+    EngineProcess& e = s.engine();
+    e.send("usermove e2e4\n");
+    bool searching = false;
+    e.readUntil("depth score time nodes move\n", 10000, &searching);
+    ASSERT_TRUE(searching);
+    e.send("result 1/2-1/2 {Draw by adjudication}\nforce\nnew\n");
+    const std::string out = s.exchange("");
+    EXPECT_EQ(std::string::npos, out.find("move ")) << out;
+    EXPECT_NE(std::string::npos, out.find("#8 rnbqkbnr\n#7 pppppppp\n#6 --------\n#5 --------\n#4 --------\n"))
+        << out;
+    // The next game goes on from the start position.
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, START_FEN));
+    ASSERT_TRUE(playMirrorMove(game, "d2d4"));
+    const FullReply r = parseFullReply(s.exchange("usermove d2d4\n"));
+    ASSERT_TRUE(r.wellFormed);
+    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    EXPECT_TRUE(s.quit());
+}
+
+}  // namespace
