@@ -113,6 +113,48 @@ def read_pgn(path):
     return games
 
 
+def debug_faults(workdir):
+    """Games that xboard ended for an engine's fault, read from its debug log: some of them (a
+    forfeit before the first move of a game) never reach the PGN. A list of (engine, kind, text),
+    engine 'first' or 'second' (our scripts always start our engine first)."""
+    path = os.path.join(workdir, "xboard.debug")
+    if not os.path.exists(path):
+        return []
+    faults = []
+    recent = []
+    for line in open(path, errors="replace"):
+        m = re.match(r"\d+ <(first |second): (.*)", line)
+        if m:
+            recent.append((m.group(1).strip(), m.group(2)))
+            recent = recent[-6:]
+            continue
+        m = re.match(r"GameEnds\(\d+, (.*), \d+\)$", line.strip())
+        if not m or m.group(1) == "(null)":
+            continue
+        text = m.group(1)
+        low = text.lower()
+        if "invalid move" in low or "illegal" in low:
+            kind = "illegal"
+        elif "on time" in low or "flag" in low:
+            kind = "forfeit"
+        elif any(w in low for w in ("exited", "crash", "error writing", "disconnect", "terminated")):
+            kind = "crash"
+        else:
+            continue
+        engine = None
+        for who, said in reversed(recent):
+            if kind == "illegal" and said.startswith("move "):
+                engine = who
+                break
+        if engine is None:
+            if "first" in low:
+                engine = "first"
+            elif "second" in low:
+                engine = "second"
+        faults.append((engine, kind, text))
+    return faults
+
+
 def classify(game, ours=OUR_NAME):
     """How the game went for our engine: 'win', 'draw' or 'loss', and the fault that lost it, if
     our engine caused the end: 'illegal', 'forfeit', 'crash', or None."""
