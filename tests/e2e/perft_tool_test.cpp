@@ -1,0 +1,86 @@
+// build/vornix-perft from the command line: every line of the shared reference, the divide
+// listing, and the answer to bad arguments.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ToolRun {
+    std::string out;
+    int status;
+};
+
+ToolRun runTool(const std::string& args) {
+    const std::string cmd = std::string(VORNIX_TOOLS_DIR) + "/vornix-perft " + args + " 2>&1";
+    ToolRun r{"", -1};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) r.out += buf;
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+TEST(PerftTool, ReproducesEveryReferenceLine) {
+    std::ifstream file(std::string(VORNIX_SHARED_DIR) + "/perft-reference.txt");
+    ASSERT_TRUE(file) << "perft-reference.txt not found beside the source tree";
+    std::string line;
+    int checked = 0;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::stringstream fields(line);
+        std::string fen, depth, count;
+        std::getline(fields, fen, ';');
+        std::getline(fields, depth, ';');
+        std::getline(fields, count, ';');
+        const ToolRun r = runTool("\"" + fen + "\" " + depth);
+        EXPECT_EQ(0, r.status) << fen;
+        EXPECT_EQ("Nodes: " + count + "\n", r.out) << fen << " depth " << depth;
+        checked++;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(PerftTool, DivideListsEveryRootMoveAndTheirSum) {
+    // The pawns shield the corners, so both castlings are in the list.
+    const ToolRun r = runTool("\"r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq - 0 1\" 2 divide");
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::regex moveLine("^([a-h][1-8][a-h][1-8][qrbn]?): ([0-9]+)$");
+    std::stringstream lines(r.out);
+    std::string l;
+    long sum = 0, moves = 0, total = -1;
+    while (std::getline(lines, l)) {
+        std::smatch m;
+        if (std::regex_match(l, m, moveLine)) {
+            sum += std::stol(m[2]);
+            moves++;
+        } else if (l.rfind("Nodes: ", 0) == 0) {
+            total = std::stol(l.substr(7));
+        } else {
+            ADD_FAILURE() << "unexpected line: " << l;
+        }
+    }
+    EXPECT_EQ(16, moves);  // king 5 and two castlings, rooks 3 and 2, pawns 4
+    EXPECT_EQ(total, sum);
+    EXPECT_NE(std::string::npos, r.out.find("e1g1: ")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("e1c1: ")) << r.out;
+}
+
+TEST(PerftTool, BadArgumentsGetAMessageAndStatusOne) {
+    for (const char* args : {"", "\"not a fen\" 3", "\"8/8/8/8/8/8/8/8 w - - 0 1\" 2",
+                             "\"4k3/8/8/8/8/8/8/4K3 w - - 0 1\" x",
+                             "\"4k3/8/8/8/8/8/8/4K3 w - - 0 1\" 2 sideways"}) {
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(1, r.status) << args;
+        EXPECT_FALSE(r.out.empty()) << args;
+    }
+}
+
+}  // namespace
