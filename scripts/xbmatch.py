@@ -174,6 +174,11 @@ def classify(game, ours=OUR_NAME):
 
     ending = game["ending"].lower()
     fault = None
+    # Ended by our own time limit on the whole match: xboard waits for an opponent that stopped
+    # answering (it waits for a `pong`; our engine has no ping, so it is never waited for, and a
+    # hang of ours shows as a loss on time). Not a fault of ours.
+    if "xboard exit" in ending:
+        return "unfinished", None
     loser_is_ours = outcome == "loss" or (we_are_white and we_are_black and res in ("1-0", "0-1"))
     if "illegal" in ending and loser_is_ours:
         fault = "illegal"
