@@ -2,6 +2,8 @@
 // building a position by hand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 
@@ -26,6 +28,13 @@ inline bool setUpFen(TestBoard& b, const std::string& fen) {
     initBoardForTests();
     b.side = WHITE;
     return setupPosition(("setboard " + fen).c_str(), b.pos, b.map, b.side);
+}
+
+// The board of a FEN that must be usable: a test failure otherwise.
+inline TestBoard boardFromFen(const char* fen) {
+    TestBoard b{};
+    EXPECT_TRUE(setUpFen(b, fen)) << fen;
+    return b;
 }
 
 inline void clearBoard(TestBoard& b) {

@@ -18,11 +18,7 @@ namespace {
 
 using Board = TestBoard;
 
-Board setUp(const char* fen) {
-    Board b{};
-    EXPECT_TRUE(setUpFen(b, fen)) << fen;
-    return b;
-}
+Board setUp(const char* fen) { return boardFromFen(fen); }
 
 const char* const FOOLS_MATE = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
 

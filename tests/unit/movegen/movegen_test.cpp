@@ -15,11 +15,7 @@ namespace {
 
 using Board = TestBoard;
 
-Board setUp(const char* fen) {
-    Board b{};
-    EXPECT_TRUE(setUpFen(b, fen)) << fen;
-    return b;
-}
+Board setUp(const char* fen) { return boardFromFen(fen); }
 
 Square squareAt(const char* text) { return makeSquare(text[0] - 'a', text[1] - '1'); }
 
