@@ -36,11 +36,12 @@ static TTEntry* allocateEntries(int bits) {
     return static_cast<TTEntry*>(memory);
 }
 
+// One pass over the table, each entry written whole from an empty one.
 static void emptyEntries(TTEntry* entries, int count) {
-    for (int i = 0; i < count; i++) {
-        std::memset(&entries[i], 0, sizeof(TTEntry));
-        entries[i].bound = BOUND_UPPER;
-    }
+    TTEntry empty;
+    std::memset(&empty, 0, sizeof empty);
+    empty.bound = BOUND_UPPER;
+    for (int i = 0; i < count; i++) entries[i] = empty;
 }
 
 void freeHashTable() {
