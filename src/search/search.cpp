@@ -47,6 +47,15 @@ static bool hashMoveIsPlayable(const Position& pos, const PieceMap pieceMap, Col
     return true;
 }
 
+// Plays m when it leaves the mover's king safe; otherwise takes it back and answers false.
+static inline bool makeIfLegal(Position& pos, PieceMap pieceMap, Move m, Colour side, Move lastMove,
+                               Key nodeKey) {
+    makeMove(pos, pieceMap, m, side, true, lastMove);
+    if (!inCheck(pos, side)) return true;
+    unmakeMove(pos, pieceMap, m, side, true, nodeKey);
+    return false;
+}
+
 Score quiesce(Position& pos, PieceMap pieceMap, Colour side, Move lastMove, Score alpha, Score beta,
               int countNodes) {
     const int sideInCheck = inCheck(pos, side);
@@ -70,11 +79,7 @@ Score quiesce(Position& pos, PieceMap pieceMap, Colour side, Move lastMove, Scor
     int searched = 0;
     for (int i = 0; i < count; i++) {
         const Move m = list[i];
-        makeMove(pos, pieceMap, m, side, true, lastMove);
-        if (inCheck(pos, side)) {
-            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
-            continue;
-        }
+        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) continue;
         searched++;
         const Score score = Score(-quiesce(pos, pieceMap, !side, m, Score(-beta), Score(-alpha), countNodes));
         unmakeMove(pos, pieceMap, m, side, true, nodeKey);
@@ -113,7 +118,17 @@ struct NodeWindow {
     Score alpha;
     Score beta;
     bool fullWindow;  // the next move is searched with the full window, not first a null window
+    Move bestMove;    // the hash move, until a move raises alpha
+    int bound;        // the bound its result is stored with
 };
+
+// A move whose score v beat alpha: it becomes the node's best, and the node's result exact.
+static inline void raiseAlpha(NodeWindow& w, Score v, Move m) {
+    w.alpha = v;
+    w.bestMove = m;
+    w.fullWindow = false;
+    w.bound = BOUND_EXACT;
+}
 
 // Principal-variation search of one child: the full window for the first move and after a
 // probe failed high, otherwise a null window around alpha first.
@@ -145,7 +160,6 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     const int origDepth = depth;
     const Key nodeKey = pos.hashKey;
     int legalMoves = 0;
-    int boundToStore = BOUND_UPPER;
 
     // Time: the clock is read at every node, so a spent budget is noticed at once.
     elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
@@ -228,17 +242,13 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     }
     if (hashMove && !hashMoveIsPlayable(pos, pieceMap, side, hashMove)) hashMove = 0;
 
-    NodeWindow w = {alpha, beta, true};
-    Move bestMove = 0;
+    NodeWindow w = {alpha, beta, true, 0, BOUND_UPPER};
 
     // The hash move first, before any list is generated.
     if (hashMove) {
         const Move m = withPrevCastleRights(hashMove, pos.castleRights);
-        bestMove = m;
-        makeMove(pos, pieceMap, m, side, true, lastMove);
-        if (inCheck(pos, side)) {
-            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
-        } else {
+        w.bestMove = m;
+        if (makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) {
             legalMoves = 1;
             const Score v = Score(-alphaBeta(pos, pieceMap, !side, depth - 1, ply + 1, m, Score(-w.beta),
                                              Score(-w.alpha), countNodes, allowNull));
@@ -248,11 +258,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
                 storeHash(nodeKey, m, v, BOUND_LOWER, depth);
                 return v;
             }
-            if (v > w.alpha) {
-                w.alpha = v;
-                w.fullWindow = false;
-                boundToStore = BOUND_EXACT;
-            }
+            if (v > w.alpha) raiseAlpha(w, v, m);
         }
     }
 
@@ -262,12 +268,8 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     for (int i = 0; i < captureCount; i++) {
         if (stopFlag) return 0;
         const Move m = captures[i];
-        if ((m & MOVE_KEY_MASK) == (bestMove & MOVE_KEY_MASK)) continue;
-        makeMove(pos, pieceMap, m, side, true, lastMove);
-        if (inCheck(pos, side)) {
-            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
-            continue;
-        }
+        if ((m & MOVE_KEY_MASK) == (w.bestMove & MOVE_KEY_MASK)) continue;
+        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) continue;
         legalMoves++;
         if (depth > 1) prefetchHash(pos.hashKey);
         const Score v = searchChild(pos, pieceMap, side, depth - 1, ply, m, w, countNodes, allowNull);
@@ -276,12 +278,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
             storeHash(nodeKey, m, v, BOUND_LOWER, depth);
             return v;
         }
-        if (v > w.alpha) {
-            w.alpha = v;
-            bestMove = m;
-            w.fullWindow = false;
-            boundToStore = BOUND_EXACT;
-        }
+        if (v > w.alpha) raiseAlpha(w, v, m);
     }
 
     // Quiet moves: killers, the counter move and castling first, then by placement gain.
@@ -291,12 +288,8 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     for (int i = 0; i < quietCount; i++) {
         if (stopFlag) return 0;
         const Move m = quiets[i];
-        if ((m & MOVE_KEY_MASK) == (bestMove & MOVE_KEY_MASK)) continue;
-        makeMove(pos, pieceMap, m, side, true, lastMove);
-        if (inCheck(pos, side)) {
-            unmakeMove(pos, pieceMap, m, side, true, nodeKey);
-            continue;
-        }
+        if ((m & MOVE_KEY_MASK) == (w.bestMove & MOVE_KEY_MASK)) continue;
+        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) continue;
         legalMoves++;
 
         // Late quiet moves near the leaves are searched shallower, unless they give check.
@@ -313,17 +306,12 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
             storeHash(nodeKey, m, v, BOUND_LOWER, depth);
             return v;
         }
-        if (v > w.alpha) {
-            w.alpha = v;
-            bestMove = m;
-            w.fullWindow = false;
-            boundToStore = BOUND_EXACT;
-        }
+        if (v > w.alpha) raiseAlpha(w, v, m);
     }
 
     // No legal move: checkmate or stalemate.
     if (legalMoves == 0) return nodeInCheck ? Score(-(MATE_SCORE + GamePly)) : Score(0);
 
-    storeHash(nodeKey, bestMove, w.alpha, boundToStore, depth);
+    storeHash(nodeKey, w.bestMove, w.alpha, w.bound, depth);
     return w.alpha;
 }
