@@ -159,7 +159,7 @@ static bool nextLine(char line[LINE_BUFFER_SIZE]) {
     return fgets(line, LINE_BUFFER_SIZE, CommandInput) != nullptr;
 }
 
-bool turnEndedByWaitingCommand() {
+bool gameEndedByWaitingCommand() {
     if (!EngineState.xboardMode || !CommandInput) return false;
     const int fd = fileno(CommandInput);
     if (fd < 0) return false;
@@ -172,13 +172,7 @@ bool turnEndedByWaitingCommand() {
         waitingCount++;
     }
     for (int i = 0; i < waitingCount; i++) {
-        switch (recogniseCommand(WaitingLines[(waitingFirst + i) % WAITING_LINES])) {
-        case CMD_RESULT:
-        case CMD_FORCE:
-        case CMD_NEW:
-        case CMD_SETBOARD: return true;
-        default: break;
-        }
+        if (recogniseCommand(WaitingLines[(waitingFirst + i) % WAITING_LINES]) == CMD_RESULT) return true;
     }
     return false;
 }

@@ -20,8 +20,8 @@ void runCommandLoop(FILE* in);
 // Prints the prompt, unless in xboard mode.
 void printPrompt();
 
-// Whether the interface has, while the engine was searching, already sent a command that ends the
-// engine's turn (`result`, `force`, `new`, `setboard`): its move would then arrive in a game that
-// has moved on. Only asked in xboard mode, of a command loop reading a real input: the waiting
-// lines are read into the loop's queue, to be handled next in their order; nothing is handled here.
-bool turnEndedByWaitingCommand();
+// Whether the interface has already sent `result` while the engine was searching: the game is
+// over, and the engine's move would arrive in the next one. Only asked in xboard mode, of a command
+// loop reading a real input: the waiting lines are read into the loop's queue, to be handled next
+// in their order; nothing is handled here.
+bool gameEndedByWaitingCommand();

@@ -106,9 +106,9 @@ static void playEngineMove(bool fullForm) {
                               EngineState.maxDepth, EngineState.lastMove);
     // No legal move: mate or stalemate, which the interface judges.
     if (r == 0) return;
-    // The interface ended the turn while the engine was thinking (the game was adjudicated, or it
-    // took over the moves): the move is not played, since it would land in the next game.
-    if (turnEndedByWaitingCommand()) return;
+    // The interface ended the game while the engine was thinking (a claimed draw, an adjudication):
+    // the move is not played, since it would land in the next game.
+    if (gameEndedByWaitingCommand()) return;
     syncGameKey();
     makeMove(GamePosition, GamePieceMap, r, EngineState.sideToMove, true, EngineState.lastMove);
     EngineState.lastMove = r;
