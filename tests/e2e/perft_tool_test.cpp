@@ -5,11 +5,25 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
 namespace {
+
+// "e2e4: 20" or "e7e8q: 3": a move in coordinate text, a colon and a count; the count goes to n.
+bool isDivideLine(const std::string& l, long& n) {
+    const size_t colon = l.find(": ");
+    if (colon != 4 && colon != 5) return false;
+    for (size_t i = 0; i < 4; i++) {
+        const char c = l[i];
+        if (i % 2 == 0 ? (c < 'a' || c > 'h') : (c < '1' || c > '8')) return false;
+    }
+    if (colon == 5 && std::string("qrbn").find(l[4]) == std::string::npos) return false;
+    const std::string count = l.substr(colon + 2);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return false;
+    n = std::stol(count);
+    return true;
+}
 
 struct ToolRun {
     std::string out;
@@ -52,14 +66,12 @@ TEST(PerftTool, DivideListsEveryRootMoveAndTheirSum) {
     // The pawns shield the corners, so both castlings are in the list.
     const ToolRun r = runTool("\"r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq - 0 1\" 2 divide");
     ASSERT_EQ(0, r.status) << r.out;
-    const std::regex moveLine("^([a-h][1-8][a-h][1-8][qrbn]?): ([0-9]+)$");
     std::stringstream lines(r.out);
     std::string l;
-    long sum = 0, moves = 0, total = -1;
+    long sum = 0, moves = 0, total = -1, n = 0;
     while (std::getline(lines, l)) {
-        std::smatch m;
-        if (std::regex_match(l, m, moveLine)) {
-            sum += std::stol(m[2]);
+        if (isDivideLine(l, n)) {
+            sum += n;
             moves++;
         } else if (l.rfind("Nodes: ", 0) == 0) {
             total = std::stol(l.substr(7));
