@@ -147,11 +147,14 @@ static inline Score searchChild(Position& pos, PieceMap pieceMap, Colour side, i
     return v;
 }
 
-// A quiet move that refuted the node: remember it as the counter to the move that led here
-// and offer it to the killers of this ply.
-static inline void rememberQuietCutoff(Move m, Move lastMove, Score v, int ply) {
-    CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] = m & MOVE_KEY_MASK;
-    updateKillers(m, v, ply);
+// A beta cut-off by m with score v: a quiet move is remembered as the counter to the move that led
+// here and offered to the killers of this ply; the node is stored as a lower bound.
+static inline void storeCutoff(Key nodeKey, Move m, Move lastMove, Score v, int ply, int depth) {
+    if (!isCapture(m)) {
+        CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] = m & MOVE_KEY_MASK;
+        updateKillers(m, v, ply);
+    }
+    storeHash(nodeKey, m, v, BOUND_LOWER, depth);
 }
 
 Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply, Move lastMove,
@@ -254,8 +257,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
                                              Score(-w.alpha), countNodes, allowNull));
             unmakeMove(pos, pieceMap, m, side, true, nodeKey);
             if (v >= w.beta) {
-                if (!isCapture(m)) rememberQuietCutoff(m, lastMove, v, ply);
-                storeHash(nodeKey, m, v, BOUND_LOWER, depth);
+                storeCutoff(nodeKey, m, lastMove, v, ply, depth);
                 return v;
             }
             if (v > w.alpha) raiseAlpha(w, v, m);
@@ -275,7 +277,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         const Score v = searchChild(pos, pieceMap, side, depth - 1, ply, m, w, countNodes, allowNull);
         unmakeMove(pos, pieceMap, m, side, true, nodeKey);
         if (v >= w.beta) {
-            storeHash(nodeKey, m, v, BOUND_LOWER, depth);
+            storeCutoff(nodeKey, m, lastMove, v, ply, depth);
             return v;
         }
         if (v > w.alpha) raiseAlpha(w, v, m);
@@ -302,8 +304,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
                                  Score(-w.alpha), countNodes, allowNull));
         unmakeMove(pos, pieceMap, m, side, true, nodeKey);
         if (v >= w.beta) {
-            if (!isCapture(m)) rememberQuietCutoff(m, lastMove, v, ply);
-            storeHash(nodeKey, m, v, BOUND_LOWER, depth);
+            storeCutoff(nodeKey, m, lastMove, v, ply, depth);
             return v;
         }
         if (v > w.alpha) raiseAlpha(w, v, m);

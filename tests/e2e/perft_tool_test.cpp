@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "perft_reference.h"
 
 namespace {
 
@@ -43,20 +45,14 @@ ToolRun runTool(const std::string& args) {
 }
 
 TEST(PerftTool, ReproducesEveryReferenceLine) {
-    std::ifstream file(std::string(VORNIX_SHARED_DIR) + "/perft-reference.txt");
-    ASSERT_TRUE(file) << "perft-reference.txt not found beside the source tree";
-    std::string line;
+    const std::vector<PerftLine> lines = readPerftReference();
+    ASSERT_FALSE(lines.empty()) << "perft-reference.txt not found beside the source tree";
     int checked = 0;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::stringstream fields(line);
-        std::string fen, depth, count;
-        std::getline(fields, fen, ';');
-        std::getline(fields, depth, ';');
-        std::getline(fields, count, ';');
-        const ToolRun r = runTool("\"" + fen + "\" " + depth);
-        EXPECT_EQ(0, r.status) << fen;
-        EXPECT_EQ("Nodes: " + count + "\n", r.out) << fen << " depth " << depth;
+    for (const PerftLine& line : lines) {
+        const std::string depth = std::to_string(line.depth), count = std::to_string(line.count);
+        const ToolRun r = runTool("\"" + line.fen + "\" " + depth);
+        EXPECT_EQ(0, r.status) << line.fen;
+        EXPECT_EQ("Nodes: " + count + "\n", r.out) << line.fen << " depth " << depth;
         checked++;
     }
     EXPECT_GT(checked, 0);

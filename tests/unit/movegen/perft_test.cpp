@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,62 +14,22 @@
 #include "movegen/perft.h"
 #include "search/ordering.h"
 
+#include "perft_reference.h"
+#include "unit/board/board_helpers.h"
+
 namespace {
 
-struct PerftLine {
-    std::string fen;
-    int depth;
-    uint64_t count;
-};
+using Board = TestBoard;
 
-struct Board {
-    Position pos;
-    PieceMap pieceMap;
-    Colour side;
-};
-
-void initTables() {
-    static bool done = false;
-    if (!done) {
-        initBoardTables();
-        initStepTables();
-        done = true;
-    }
-}
-
-Board setUp(const std::string& fen) {
-    initTables();
-    Board b{};
-    b.side = WHITE;
-    const std::string line = "setboard " + fen;
-    EXPECT_TRUE(setupPosition(line.c_str(), b.pos, b.pieceMap, b.side)) << fen;
-    return b;
-}
-
-// The lines of the shared reference file: FEN ; depth ; count under this engine's rules ; ...
-std::vector<PerftLine> readReference() {
-    std::ifstream in(VORNIX_SHARED_DIR "/perft-reference.txt");
-    std::vector<PerftLine> lines;
-    std::string text;
-    while (std::getline(in, text)) {
-        if (text.empty() || text[0] == '#') continue;
-        std::stringstream fields(text);
-        std::string fen, depth, count;
-        std::getline(fields, fen, ';');
-        std::getline(fields, depth, ';');
-        std::getline(fields, count, ';');
-        lines.push_back({fen, std::stoi(depth), std::stoull(count)});
-    }
-    return lines;
-}
+Board setUp(const std::string& fen) { return boardFromFen(fen.c_str()); }
 
 TEST(Perft, ReproducesEveryReferenceLine) {
-    const std::vector<PerftLine> lines = readReference();
+    const std::vector<PerftLine> lines = readPerftReference();
     ASSERT_GE(lines.size(), 20u) << "reference file missing or unreadable";
     for (const PerftLine& line : lines) {
         Board b = setUp(line.fen);
         const Position before = b.pos;
-        EXPECT_EQ(perft(b.pos, b.pieceMap, b.side, 0, line.depth, 0), line.count)
+        EXPECT_EQ(perft(b.pos, b.map, b.side, 0, line.depth, 0), line.count)
             << line.fen << " depth " << line.depth;
         EXPECT_EQ(0, std::memcmp(&before, &b.pos, sizeof before))
             << "board not restored: " << line.fen;
@@ -82,7 +40,7 @@ TEST(Perft, StartPositionDepthZeroToFive) {
     const uint64_t expected[] = {1, 20, 400, 8902, 197281, 4865609};
     Board b = setUp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (int depth = 0; depth <= 5; ++depth)
-        EXPECT_EQ(perft(b.pos, b.pieceMap, b.side, 0, depth, 0), expected[depth])
+        EXPECT_EQ(perft(b.pos, b.map, b.side, 0, depth, 0), expected[depth])
             << "depth " << depth;
 }
 
@@ -97,17 +55,17 @@ std::vector<Move> sorted(const Move* list, int n) {
 // legal list, key for key.
 void expectSplitMatchesLegal(Board& b, Colour side, Move lastMove, const std::string& where) {
     MoveList legal, captures, quiet, both;
-    const int nLegal = generateLegalMoves(b.pos, b.pieceMap, legal, side, lastMove);
-    const int nCaptures = generateCaptures(b.pos, b.pieceMap, captures, side, lastMove);
-    const int nQuiet = generateQuietMoves(b.pos, b.pieceMap, quiet, side, lastMove, 0);
+    const int nLegal = generateLegalMoves(b.pos, b.map, legal, side, lastMove);
+    const int nCaptures = generateCaptures(b.pos, b.map, captures, side, lastMove);
+    const int nQuiet = generateQuietMoves(b.pos, b.map, quiet, side, lastMove, 0);
     for (int i = 0; i < nCaptures; ++i) ASSERT_TRUE(isCapture(captures[i])) << where;
     for (int i = 0; i < nQuiet; ++i) ASSERT_FALSE(isCapture(quiet[i])) << where;
     int n = 0;
     auto keepLegal = [&](const Move* list, int count) {
         for (int i = 0; i < count; ++i) {
-            makeMove(b.pos, b.pieceMap, list[i], side, false, 0);
+            makeMove(b.pos, b.map, list[i], side, false, 0);
             const bool kingSafe = !inCheck(b.pos, side);
-            unmakeMove(b.pos, b.pieceMap, list[i], side, false, 0);
+            unmakeMove(b.pos, b.map, list[i], side, false, 0);
             if (kingSafe) both[n++] = list[i];
         }
     };
@@ -119,19 +77,19 @@ void expectSplitMatchesLegal(Board& b, Colour side, Move lastMove, const std::st
 TEST(Perft, CapturesAndQuietMovesTogetherAreTheLegalMoves) {
     clearOrderingTables();
     std::vector<std::string> fens;
-    for (const PerftLine& line : readReference())
+    for (const PerftLine& line : readPerftReference())
         if (std::find(fens.begin(), fens.end(), line.fen) == fens.end()) fens.push_back(line.fen);
     for (const std::string& fen : fens) {
         Board b = setUp(fen);
         expectSplitMatchesLegal(b, b.side, 0, fen);
         // One ply further, with and without the move just played (en passant comes and goes).
         MoveList root;
-        const int n = generateLegalMoves(b.pos, b.pieceMap, root, b.side, 0);
+        const int n = generateLegalMoves(b.pos, b.map, root, b.side, 0);
         for (int i = 0; i < n; ++i) {
-            makeMove(b.pos, b.pieceMap, root[i], b.side, false, 0);
+            makeMove(b.pos, b.map, root[i], b.side, false, 0);
             expectSplitMatchesLegal(b, !b.side, 0, fen);
             expectSplitMatchesLegal(b, !b.side, root[i], fen);
-            unmakeMove(b.pos, b.pieceMap, root[i], b.side, false, 0);
+            unmakeMove(b.pos, b.map, root[i], b.side, false, 0);
         }
     }
 }

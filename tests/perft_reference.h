@@ -1,0 +1,32 @@
+// The shared perft reference file, read by the unit and the end-to-end perft tests.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct PerftLine {
+    std::string fen;
+    int depth;
+    uint64_t count;  // under this engine's rules
+};
+
+// The lines of the file: FEN ; depth ; count under this engine's rules ; count under the rules of
+// chess. Empty when the file cannot be read.
+inline std::vector<PerftLine> readPerftReference() {
+    std::ifstream in(VORNIX_SHARED_DIR "/perft-reference.txt");
+    std::vector<PerftLine> lines;
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '#') continue;
+        std::stringstream fields(text);
+        std::string fen, depth, count;
+        std::getline(fields, fen, ';');
+        std::getline(fields, depth, ';');
+        std::getline(fields, count, ';');
+        lines.push_back({fen, std::stoi(depth), std::stoull(count)});
+    }
+    return lines;
+}
