@@ -7,9 +7,8 @@
 #include "board/fen.h"
 #include "board/keys.h"
 #include "board/makemove.h"
-#include "board/movetext.h"
 #include "book/book.h"
-#include "driver/commands.h"
+#include "driver/input.h"
 #include "driver/legality.h"
 #include "driver/state.h"
 #include "search/ordering.h"
@@ -21,6 +20,12 @@ constexpr int START_HASH_MEGABYTES = 64;
 // The en-passant square of the last setboard line, when it names a capture that the rules allow:
 // until the first move of that game it stands in for the double push the engine never saw.
 static Square setupEnPassantSquare = NO_SQUARE;
+
+// What the game was set up from and every move played since, for take-backs.
+static char GameStartLine[LINE_BUFFER_SIZE];
+static Move GameMoves[MAX_GAME_MOVES];
+static int gameMoveCount = 0;
+static bool gameRecordComplete = false;
 
 void initEngine() {
     initBoardTables();
@@ -36,7 +41,8 @@ void shutdownEngine() {
     closeBook();
 }
 
-bool setupFromFen(const char* line) {
+// The position of a setboard line, without the diagram.
+static bool setGamePosition(const char* line) {
     if (!setupPosition(line, GamePosition, GamePieceMap, EngineState.sideToMove)) {
         EngineState.hasPosition = 0;
         return false;
@@ -44,11 +50,19 @@ bool setupFromFen(const char* line) {
     if (GamePly >= 0 && GamePly < HISTORY_SIZE) HashHistory[GamePly] = GamePosition.hashKey;
     EngineState.hasPosition = 1;
     setupEnPassantSquare = NO_SQUARE;
+    return true;
+}
+
+bool setupFromFen(const char* line) {
+    // The self-tests set the game up move by move themselves: nothing can be taken back.
+    gameMoveCount = 0;
+    gameRecordComplete = false;
+    if (!setGamePosition(line)) return false;
     printBoard(GamePosition, GamePieceMap);
     return true;
 }
 
-// ---- The game commands ----
+bool gameHasPosition() { return EngineState.hasPosition != 0; }
 
 // The square on which the side to move may take en passant in the game position.
 static Square gameEnPassantSquare() {
@@ -97,99 +111,74 @@ static Key syncGameKey() {
     return GamePosition.hashKey;
 }
 
-// The engine moves for the side to move. The full form answers a user move: it also prints the
-// diagram and the eval line.
-static void playEngineMove(bool fullForm) {
-    HashHistory[GamePly] =
-        computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
-    const Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove,
-                              EngineState.maxDepth, EngineState.lastMove);
-    // No legal move: mate or stalemate, which the interface judges.
-    if (r == 0) return;
-    // The interface ended the game while the engine was thinking (a claimed draw, an adjudication):
-    // the move is not played, since it would land in the next game.
-    if (gameEndedByWaitingCommand()) return;
-    syncGameKey();
-    makeMove(GamePosition, GamePieceMap, r, EngineState.sideToMove, true, EngineState.lastMove);
-    EngineState.lastMove = r;
-    advanceGamePly();
-    if (fullForm) printBoard(GamePosition, GamePieceMap);
-    char text[6];
-    moveText(r, text);
-    printf("move %s\n", text);
-    fflush(stdout);
-    if (fullForm) printf("\neval score = %i\n", EngineState.lastRootScore);
-    EngineState.sideToMove = !EngineState.sideToMove;
-}
-
-// What `new` and a usable `setboard` reset besides the position.
-static void resetGame() {
-    allocateHashTable();
-    GamePly = 0;
-    HashHistory[0] = GamePosition.hashKey;
-    EngineState.engineHasReplied = 0;
-    EngineState.lastMove = 0;
-    EngineState.forceMode = 0;
-    EngineState.movesDone = 0;
-}
-
-void handleNew() {
-    setupFromFen(START_POSITION_LINE);
-    resetGame();
-}
-
-void handleSetboard(const char* line) {
-    if (!setupFromFen(line)) {
-        printf("tellusererror Illegal position\n");
-        return;
-    }
-    resetGame();
-    setupEnPassantSquare = readSetupEnPassant(line);
-}
-
-void handleUsermove(const char* line) {
-    char word[LINE_BUFFER_SIZE], text[LINE_BUFFER_SIZE];
-    if (sscanf(line, "%255s %255s", word, text) != 2) {
-        printf("Error (no move given): %s\n", word);
-        return;
-    }
-    if (!EngineState.hasPosition) {
-        printf("Illegal move (no position): %s\n", text);
-        return;
-    }
-    const Move m = legalMoveFromText(text, GamePosition, GamePieceMap, EngineState.sideToMove,
-                                     gameEnPassantSquare());
-    if (m == 0) {
-        printf("Illegal move: %s\n", text);
-        return;
-    }
+// Plays m for the side to move: the key before it into the history, the move, the turn passed.
+static void playOnGame(Move m) {
     HashHistory[GamePly] = syncGameKey();
     makeMove(GamePosition, GamePieceMap, m, EngineState.sideToMove, true, EngineState.lastMove);
     EngineState.lastMove = m;
     advanceGamePly();
-    printBoard(GamePosition, GamePieceMap);
     EngineState.sideToMove = !EngineState.sideToMove;
-    if (EngineState.forceMode) return;
-    EngineState.engineHasReplied = 1;
-    playEngineMove(true);
 }
 
-void handleGo() {
-    if (!EngineState.hasPosition) {
-        printf("Error (no position): go\n");
-        return;
-    }
-    EngineState.forceMode = 0;
-    if (!EngineState.engineHasReplied) playEngineMove(false);
+static void recordMove(Move m) {
+    if (gameMoveCount < MAX_GAME_MOVES)
+        GameMoves[gameMoveCount++] = m;
+    else
+        gameRecordComplete = false;
 }
 
-// The text after `result` is not used: the interface has judged the game.
-void handleResult(const char*) {
-    if (EngineState.lastRootScore > 29900) printf("\ncomputer mates\n");
+// The game's own state at its start, the tables apart.
+static bool setUpGame(const char* setboardLine) {
+    if (!setGamePosition(setboardLine)) return false;
+    GamePly = 0;
+    HashHistory[0] = GamePosition.hashKey;
+    EngineState.lastMove = 0;
+    setupEnPassantSquare = readSetupEnPassant(setboardLine);
+    return true;
 }
 
-void handleMemory(const char* line) {
-    int megabytes = 0;
-    if (sscanf(line, "memory %i", &megabytes) == 1) TranspositionTable.hashMegabytes = megabytes;
+bool startGame(const char* setboardLine) {
+    gameMoveCount = 0;
+    gameRecordComplete = false;
+    if (!setUpGame(setboardLine)) return false;
     allocateHashTable();
+    std::strncpy(GameStartLine, setboardLine, LINE_BUFFER_SIZE - 1);
+    GameStartLine[LINE_BUFFER_SIZE - 1] = '\0';
+    gameRecordComplete = true;
+    return true;
+}
+
+Move playUserMove(const char* text) {
+    if (!EngineState.hasPosition) return 0;
+    const Move m = legalMoveFromText(text, GamePosition, GamePieceMap, EngineState.sideToMove,
+                                     gameEnPassantSquare());
+    if (m == 0) return 0;
+    playOnGame(m);
+    recordMove(m);
+    return m;
+}
+
+void playGameMove(Move m) {
+    playOnGame(m);
+    recordMove(m);
+}
+
+int pliesToTakeBack() { return gameRecordComplete && EngineState.hasPosition ? gameMoveCount : 0; }
+
+bool takeBackPlies(int plies) {
+    if (plies < 1 || plies > pliesToTakeBack()) return false;
+    const int remaining = gameMoveCount - plies;
+    if (!setUpGame(GameStartLine)) return false;
+    for (int i = 0; i < remaining; i++) playOnGame(GameMoves[i]);
+    gameMoveCount = remaining;
+    return true;
+}
+
+Move searchGameMove(const SearchLimitsRecord& limits) {
+    SearchLimits = limits;
+    HashHistory[GamePly] = computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
+    const Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove, limits.depthLimit,
+                              EngineState.lastMove);
+    if (RootReport.searched) EngineState.lastRootScore = RootReport.score;
+    return r;
 }

@@ -1,17 +1,22 @@
-// The game: the one position and its history, owned by the driver and lent to the searches.
+// The game: the one position and its moves, owned by the driver and lent to the searches. Every
+// protocol front end (xboard and the console in xboard.h) plays the game through these functions
+// only, so that a rule of the game lives in one place. Nothing here reads input or prints, except
+// setupFromFen's diagram, which the self-tests print.
 #pragma once
 
 #include "board/types.h"
-
-constexpr int HISTORY_SIZE = 1088;
+#include "search/history.h"
+#include "search/limits.h"
 
 extern Position GamePosition;
 extern PieceMap GamePieceMap;
-extern int GamePly;                  // moves played since `new` or `setboard`
-extern Key HashHistory[HISTORY_SIZE];  // the key of every position of the game and search, by ply
+// GamePly and HashHistory (search/history.h) are the game's too, defined with it.
 
 constexpr const char* START_POSITION_LINE =
     "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The moves a game records for take-backs; a longer game can no longer take moves back.
+constexpr int MAX_GAME_MOVES = 4096;
 
 // Builds the tables, allocates the transposition table and opens the book.
 void initEngine();
@@ -19,13 +24,38 @@ void initEngine();
 // Releases the transposition table and closes the book.
 void shutdownEngine();
 
-// Sets the game position from a setboard line: side to move, key history entry at GamePly and the
-// diagram. Returns false, and leaves the engine without a position, when the text is not usable.
+// Sets the game position from a setboard line (side to move, the key history entry at GamePly)
+// and prints the diagram; nothing else of the game changes. Returns false, and leaves the engine
+// without a position, when the text is not usable. For the self-tests; a front end calls startGame.
 bool setupFromFen(const char* line);
 
-void handleNew();
-void handleSetboard(const char* line);
-void handleUsermove(const char* line);
-void handleGo();
-void handleResult(const char* line);
-void handleMemory(const char* line);
+// A new game from a setboard line (START_POSITION_LINE for `new`): the position, the side to move,
+// empty transposition, killer and counter-move tables, GamePly 0, no last move, no moves recorded.
+// Prints nothing. False, and no position, when the text is not usable.
+bool startGame(const char* setboardLine);
+
+// Whether a game position is set up (a usable startGame since the start of the run).
+bool gameHasPosition();
+
+// The user's move in coordinate text (e2e4, e7e8q, e1g1), if it is legal for the side to move by
+// the rules of chess: played on the game, recorded, and returned. 0 when it is not (or there is no
+// position): nothing changes.
+Move playUserMove(const char* text);
+
+// Plays a move that searchGameMove returned for the side to move, and records it.
+void playGameMove(Move m);
+
+// The plies of the game that takeBackPlies can take back.
+int pliesToTakeBack();
+
+// Takes back the last plies moves: the game then is exactly as if set up afresh and the remaining
+// moves played (position, piece map, key history, last move, side to move, GamePly). The tables
+// keep what they hold. False, and nothing changes, when fewer plies can be taken back.
+bool takeBackPlies(int plies);
+
+// Searches the game position for the side to move within limits (SearchLimits is set from it) and
+// returns the move found, or 0 when the side to move has no legal move. The game is unchanged: the
+// front end plays the move with playGameMove, or drops it. When the search searched, the score it
+// leaves for the game is kept in EngineState.lastRootScore. The search calls SearchHooks as the
+// front end installed them (search/limits.h).
+Move searchGameMove(const SearchLimitsRecord& limits);

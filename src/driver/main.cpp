@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/commands.h"
+#include "driver/xboard.h"
 #include "driver/game.h"
 
 static void printBanner() {

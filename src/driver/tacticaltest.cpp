@@ -4,8 +4,9 @@
 #include "driver/game.h"
 #include "driver/selftest.h"
 #include "driver/state.h"
-#include "driver/target.h"
+#include "board/target.h"
 #include "driver/timecontrol.h"
+#include "search/limits.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -29,7 +30,7 @@ static const TacticalPosition TacticalPositions[6] = {
 
 void runTacticalTest() {
     EngineState.maxDepth = 9;
-    EngineState.timeBudget = SELFTEST_BUDGET;
+    SearchLimits.timeBudget = SELFTEST_BUDGET;
     std::printf("Doing BK Test 01:\n");
 
     int solved = 0;

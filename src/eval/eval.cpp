@@ -1,9 +1,9 @@
 #include "eval/eval.h"
 
 #include "board/bitboard.h"
-#include "driver/game.h"
 #include "eval/tables.h"
 #include "movegen/movegen.h"
+#include "search/history.h"
 
 // Without a last move no en-passant reply is offered, and a side in check is never offered
 // castling, so the list holds exactly the other legal replies.

@@ -3,11 +3,11 @@
 
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "board/target.h"
 #include "book/book.h"
-#include "driver/game.h"
-#include "driver/state.h"
-#include "driver/target.h"
 #include "movegen/movegen.h"
+#include "search/history.h"
+#include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -16,12 +16,22 @@ static void refreshElapsed() {
     elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
 }
 
-// One thinking line: "depth score time nodes move", time in centiseconds.
-static void printThinkingLine(int depth, int score, Move m) {
+// One thinking line, through the front end's printer when it installed one, else in the xboard
+// form "depth score time nodes move", time in centiseconds.
+static void printThinkingLine(ThinkingKind kind, int depth, int score, Move m) {
+    const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
+    if (SearchHooks.thinking) {
+        SearchHooks.thinking(kind, depth, score, centiseconds, nodeCount, m);
+        return;
+    }
+    if (kind == THINKING_HEADER) {
+        std::printf("depth score time nodes move\n");
+        return;
+    }
     char text[6];
     moveText(m, text);
-    std::printf("%i %i %li %lu %s\n", depth, score, secondsToReportInteger(elapsedSeconds * 100.0),
-                static_cast<unsigned long>(nodeCount), text);
+    std::printf("%i %i %li %lu %s\n", depth, score, centiseconds, static_cast<unsigned long>(nodeCount),
+                text);
     std::fflush(stdout);
 }
 
@@ -39,6 +49,8 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     if (GamePly < HISTORY_SIZE) HashHistory[GamePly] = pos.hashKey;
     elapsedSeconds = 0.0;
     stopFlag = 0;
+    RootReport.searched = 0;
+    SearchProgress = {0, 0, 0};
     const Key rootKey = pos.hashKey;
 
     MoveList list;
@@ -60,14 +72,19 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     }
     Move moveToReturn = best;
 
-    std::printf("depth score time nodes move\n");
+    printThinkingLine(THINKING_HEADER, 0, 0, 0);
     Score score = -INFINITY_SCORE;
+    int completed = 0;
+    Score completedScore = score;
+    SearchProgress.moveCount = count;
 
     // The key history bounds the depth: every ply of the deepest line needs its entry.
     const int historyLimit = HISTORY_SIZE - 1 - GamePly;
     const int lastIteration = std::min(depthLimit, historyLimit);
 
     for (int t = 1; t <= lastIteration; t++) {
+        SearchProgress.depth = t;
+        SearchProgress.movesSearched = 0;
         // The best move of the previous iteration first, with the full window.
         makeMove(pos, pieceMap, best, side, true, lastMove);
         const Score first = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, best,
@@ -80,6 +97,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             wide = true;
         }
         if (stopFlag) break;
+        SearchProgress.movesSearched = 1;
 
         // The others with a null window around the best score, searched again when they beat it.
         for (int i = 0; i < count; i++) {
@@ -99,13 +117,14 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                 if (v > score) {
                     wide = true;
                     refreshElapsed();
-                    printThinkingLine(t, score, m);
+                    printThinkingLine(THINKING_FAIL_HIGH, t, score, m);
                     v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
                                          Score(-score), 1, 1));
                 }
             }
             unmakeMove(pos, pieceMap, m, side, true, rootKey);
             if (stopFlag) break;
+            SearchProgress.movesSearched++;
             if (v > score) {
                 score = v;
                 wide = false;
@@ -120,11 +139,18 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         if (!stopFlag) moveToReturn = best;
         sortMoves(list, count);
         refreshElapsed();
-        if (!stopFlag) printThinkingLine(t, score, best);
+        if (!stopFlag) {
+            completed = t;
+            completedScore = score;
+            printThinkingLine(THINKING_ITERATION, t, score, best);
+        }
     }
 
     refreshElapsed();
     std::fflush(stdout);
-    EngineState.lastRootScore = score;
+    RootReport.searched = 1;
+    RootReport.score = score;
+    RootReport.depthCompleted = completed;
+    RootReport.completedScore = completedScore;
     return moveToReturn;
 }

@@ -4,10 +4,10 @@
 #include "board/check.h"
 #include "board/keys.h"
 #include "board/makemove.h"
-#include "driver/game.h"
-#include "driver/state.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "search/history.h"
+#include "search/limits.h"
 #include "search/ordering.h"
 #include "search/tt.h"
 
@@ -157,6 +157,9 @@ static inline void storeCutoff(Key nodeKey, Move m, Move lastMove, Score v, int 
     storeHash(nodeKey, m, v, BOUND_LOWER, depth);
 }
 
+// The counted alpha-beta nodes of every search, which pace the front end's look at its input.
+static uint32_t alphaBetaNodesCounted = 0;
+
 Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply, Move lastMove,
                 Score alpha, Score beta, int countNodes, int allowNull) {
     const bool pvNode = beta - alpha > 1;
@@ -166,7 +169,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
 
     // Time: the clock is read at every node, so a spent budget is noticed at once.
     elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
-    if (EngineState.timeBudget <= elapsedSeconds) {
+    if (SearchLimits.timeBudget <= elapsedSeconds) {
         stopFlag = 1;
         return 0;
     }
@@ -190,7 +193,14 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
 
     if (depth < 1) return quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
 
-    if (countNodes) nodeCount++;
+    if (countNodes) {
+        nodeCount++;
+        // Input: the front end may look at what has arrived, and stop the search.
+        if ((++alphaBetaNodesCounted & (SEARCH_POLL_INTERVAL - 1)) == 0 && SearchHooks.pollInput) {
+            SearchHooks.pollInput();
+            if (stopFlag) return 0;
+        }
+    }
 
     // Futility and razoring: near the leaves, a position far below the window is not searched.
     if (!nodeInCheck && depth == origDepth && depth <= 3) {

@@ -9,7 +9,7 @@ constexpr int INFINITY_SCORE = 32000;
 constexpr int FUTILITY_MARGIN = 1200;
 
 // Search-wide values, reset by every root search.
-extern int stopFlag;              // 1 once the time budget is spent
+extern int stopFlag;              // 1 once the time budget is spent or the front end stops it
 extern uint32_t nodeCount;        // nodes searched below the root
 extern int64_t searchStartClock;  // milliseconds, when the root search began
 extern double elapsedSeconds;     // since searchStartClock, refreshed at every alpha-beta node
@@ -27,5 +27,6 @@ Move internalIterativeDeepening(Position& pos, PieceMap pieceMap, Colour side, i
                                 Move lastMove, Score alpha, Score beta);
 
 // The move to play for side (its castling-rights field filled), or 0 when there is no legal move.
-// Leaves its score in EngineState.lastRootScore when it searched.
+// The clock budget is SearchLimits.timeBudget; what it found besides the move is left in RootReport
+// (search/limits.h), for the driver to keep.
 Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove);

@@ -1,12 +1,18 @@
 #include <chrono>
 #include <ctime>
 
+#include "search/limits.h"
 #include "search/search.h"
 
 int stopFlag;
 uint32_t nodeCount;
 int64_t searchStartClock;
 double elapsedSeconds;
+
+SearchLimitsRecord SearchLimits = {0.0, 96};
+SearchHooksRecord SearchHooks = {nullptr, nullptr};
+RootReportRecord RootReport;
+SearchProgressRecord SearchProgress;
 
 // Read at every alpha-beta node, so it must be cheap: the monotonic wall clock is read without a
 // system call.

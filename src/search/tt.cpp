@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "driver/target.h"
+#include "board/target.h"
 #include "search/ordering.h"
 #include "search/search.h"
 

@@ -9,7 +9,7 @@
 #include "board/bitboard.h"
 #include "board/keys.h"
 #include "board/validate.h"
-#include "driver/commands.h"
+#include "driver/xboard.h"
 #include "driver/game.h"
 #include "driver/state.h"
 #include "search/tt.h"

@@ -16,6 +16,7 @@
 #include "driver/game.h"
 #include "driver/state.h"
 #include "driver/timecontrol.h"
+#include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     initStepTables();
     clearOrderingTables();
     allocateHashTable();
-    EngineState.timeBudget = SELFTEST_BUDGET;
+    SearchLimits.timeBudget = SELFTEST_BUDGET;
 
     uint64_t totalNodes = 0;
     int64_t totalMs = 0;

@@ -11,6 +11,7 @@
 #include "driver/state.h"
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
+#include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -36,7 +37,7 @@ protected:
         std::memset(HashHistory, 0, sizeof HashHistory);
         GamePly = gamePly;
         HashHistory[GamePly] = GamePosition.hashKey;
-        EngineState.timeBudget = SELFTEST_BUDGET;
+        SearchLimits.timeBudget = SELFTEST_BUDGET;
         stopFlag = 0;
         searchStartClock = clockMilliseconds();
     }
@@ -108,7 +109,7 @@ TEST_F(SearchTest, FindsMateInOneWithTheMateScore) {
     searchLines(3, &m);
     EXPECT_EQ(3, moveFrom(m));   // d1
     EXPECT_EQ(59, moveTo(m));    // d8
-    EXPECT_EQ(29040, EngineState.lastRootScore);
+    EXPECT_EQ(29040, RootReport.score);
 }
 
 TEST_F(SearchTest, ThirdOccurrenceIsADraw) {
@@ -137,7 +138,7 @@ TEST_F(SearchTest, DepthOneGivesExactlyOneIteration) {
 
 TEST_F(SearchTest, ZeroBudgetPrintsTheHeaderOnlyAndStillMoves) {
     setUp("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-    EngineState.timeBudget = 0.0;
+    SearchLimits.timeBudget = 0.0;
     Move m = 0;
     const std::vector<std::string> lines = searchLines(96, &m);
     ASSERT_EQ(1u, lines.size());
@@ -160,7 +161,7 @@ TEST_F(SearchTest, SingleLegalMoveStillIterates) {
 
 TEST_F(SearchTest, TimeOutStillReturnsALegalMove) {
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    EngineState.timeBudget = 0.05;
+    SearchLimits.timeBudget = 0.05;
     Move m = 0;
     searchLines(96, &m);
     EXPECT_EQ(1, stopFlag);
@@ -211,6 +212,45 @@ TEST_F(SearchTest, DeepGamesStopDeepeningAtTheEndOfTheHistory) {
         EXPECT_EQ(0, linesStartingWith(lines, std::to_string(allowed + 1) + " ")) << ply;
         EXPECT_TRUE(boardIsConsistent(GamePosition, GamePieceMap));
     }
+}
+
+// Input hooks for the tests below: one only counts its calls, one stops the search at its third.
+int pollCalls = 0;
+void countPolls() { pollCalls++; }
+void stopAtThirdPoll() {
+    if (++pollCalls == 3) stopFlag = 1;
+}
+
+TEST_F(SearchTest, InputHookIsCalledEveryPollIntervalAndCountsNoNode) {
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    setUp(fen);
+    Move plain = 0;
+    searchLines(5, &plain);
+    const uint32_t plainNodes = nodeCount;
+
+    setUp(fen);
+    pollCalls = 0;
+    SearchHooks.pollInput = countPolls;
+    Move hooked = 0;
+    searchLines(5, &hooked);
+    SearchHooks.pollInput = nullptr;
+    EXPECT_EQ(plainNodes, nodeCount);
+    EXPECT_EQ(plain, hooked);
+    // Once every SEARCH_POLL_INTERVAL counted alpha-beta nodes, which are some of all nodes.
+    EXPECT_GT(pollCalls, 0);
+    EXPECT_LE(pollCalls, int(plainNodes / SEARCH_POLL_INTERVAL));
+}
+
+TEST_F(SearchTest, InputHookStopsTheSearchWithTheLastCompletedIterationsMove) {
+    setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    pollCalls = 0;
+    SearchHooks.pollInput = stopAtThirdPoll;
+    Move m = 0;
+    searchLines(96, &m);
+    SearchHooks.pollInput = nullptr;
+    EXPECT_EQ(3, pollCalls);
+    EXPECT_EQ(1, stopFlag);
+    EXPECT_TRUE(isLegalRootMove(m));
 }
 
 }  // namespace

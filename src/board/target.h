@@ -1,4 +1,5 @@
-// The few places where vornix64 and vornix32 behave differently, chosen at compile time.
+// The few places where vornix64 and vornix32 behave differently, chosen at compile time. Every
+// subsystem may read them; they depend on nothing but the compiler.
 #pragma once
 
 #include <cmath>

@@ -1,14 +1,17 @@
-#include "driver/commands.h"
-
-#include <poll.h>
+#include "driver/xboard.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
+#include "board/movetext.h"
 #include "driver/game.h"
+#include "driver/input.h"
 #include "driver/selftest.h"
 #include "driver/state.h"
 #include "driver/timecontrol.h"
+#include "search/search.h"
+#include "search/tt.h"
 
 // The handshake's answer to `protover`: what this engine offers an interface.
 static const char* const FeatureLines[] = {
@@ -40,6 +43,93 @@ static void handleForce() { EngineState.forceMode = 1; }
 static void handleCores(const char* line) {
     int cores = 0;
     if (sscanf(line, "cores %i", &cores) == 1) (void)cores;
+}
+
+// ---- The game commands ----
+
+// Whether the interface has already sent `result` while the engine was searching: the game is
+// over, and the engine's move would arrive in the next one. Only asked in xboard mode; the waiting
+// lines stay in the reader's queue, to be handled next in their order.
+static bool gameEndedByWaitingCommand();
+
+// The engine moves for the side to move. The full form answers a user move: it also prints the
+// diagram and the eval line.
+static void playEngineMove(bool fullForm) {
+    const Move r = searchGameMove({EngineState.timeBudget, EngineState.maxDepth});
+    // No legal move: mate or stalemate, which the interface judges.
+    if (r == 0) return;
+    // The interface ended the game while the engine was thinking (a claimed draw, an adjudication):
+    // the move is not played, since it would land in the next game.
+    if (gameEndedByWaitingCommand()) return;
+    playGameMove(r);
+    if (fullForm) printBoard(GamePosition, GamePieceMap);
+    char text[6];
+    moveText(r, text);
+    printf("move %s\n", text);
+    fflush(stdout);
+    if (fullForm) printf("\neval score = %i\n", EngineState.lastRootScore);
+}
+
+// What `new` and a usable `setboard` reset besides the game.
+static void resetProtocolState() {
+    EngineState.engineHasReplied = 0;
+    EngineState.forceMode = 0;
+    EngineState.movesDone = 0;
+}
+
+static void handleNew() {
+    startGame(START_POSITION_LINE);
+    printBoard(GamePosition, GamePieceMap);
+    resetProtocolState();
+}
+
+static void handleSetboard(const char* line) {
+    if (!startGame(line)) {
+        printf("tellusererror Illegal position\n");
+        return;
+    }
+    printBoard(GamePosition, GamePieceMap);
+    resetProtocolState();
+}
+
+static void handleUsermove(const char* line) {
+    char word[LINE_BUFFER_SIZE], text[LINE_BUFFER_SIZE];
+    if (sscanf(line, "%255s %255s", word, text) != 2) {
+        printf("Error (no move given): %s\n", word);
+        return;
+    }
+    if (!gameHasPosition()) {
+        printf("Illegal move (no position): %s\n", text);
+        return;
+    }
+    if (playUserMove(text) == 0) {
+        printf("Illegal move: %s\n", text);
+        return;
+    }
+    printBoard(GamePosition, GamePieceMap);
+    if (EngineState.forceMode) return;
+    EngineState.engineHasReplied = 1;
+    playEngineMove(true);
+}
+
+static void handleGo() {
+    if (!gameHasPosition()) {
+        printf("Error (no position): go\n");
+        return;
+    }
+    EngineState.forceMode = 0;
+    if (!EngineState.engineHasReplied) playEngineMove(false);
+}
+
+// The text after `result` is not used: the interface has judged the game.
+static void handleResult(const char*) {
+    if (EngineState.lastRootScore > 29900) printf("\ncomputer mates\n");
+}
+
+static void handleMemory(const char* line) {
+    int megabytes = 0;
+    if (sscanf(line, "memory %i", &megabytes) == 1) TranspositionTable.hashMegabytes = megabytes;
+    allocateHashTable();
 }
 
 // The first whitespace-delimited word of line, cut to fit word; false when the line has none.
@@ -141,54 +231,31 @@ void printPrompt() {
     fflush(stdout);
 }
 
-// The loop's input, and the lines already read from it but not yet handled.
-static FILE* CommandInput = nullptr;
-constexpr int WAITING_LINES = 16;
-static char WaitingLines[WAITING_LINES][LINE_BUFFER_SIZE];
-static int waitingFirst = 0, waitingCount = 0;
-
-// The next line: a waiting one first, else one read from the input. A line longer than the buffer
-// arrives in pieces, each taken as a line of its own. False at the end of the input.
-static bool nextLine(char line[LINE_BUFFER_SIZE]) {
-    if (waitingCount > 0) {
-        memcpy(line, WaitingLines[waitingFirst], LINE_BUFFER_SIZE);
-        waitingFirst = (waitingFirst + 1) % WAITING_LINES;
-        waitingCount--;
-        return true;
-    }
-    return fgets(line, LINE_BUFFER_SIZE, CommandInput) != nullptr;
-}
-
-bool gameEndedByWaitingCommand() {
-    if (!EngineState.xboardMode || !CommandInput) return false;
-    const int fd = fileno(CommandInput);
-    if (fd < 0) return false;
-    // Whole lines only: interfaces write a command and its line feed together.
-    while (waitingCount < WAITING_LINES) {
-        pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) break;
-        char* slot = WaitingLines[(waitingFirst + waitingCount) % WAITING_LINES];
-        if (!fgets(slot, LINE_BUFFER_SIZE, CommandInput)) break;
-        waitingCount++;
-    }
-    for (int i = 0; i < waitingCount; i++) {
-        if (recogniseCommand(WaitingLines[(waitingFirst + i) % WAITING_LINES]) == CMD_RESULT) return true;
+static bool gameEndedByWaitingCommand() {
+    if (!EngineState.xboardMode) return false;
+    const int waiting = pollInput();
+    for (int i = 0; i < waiting; i++) {
+        if (recogniseCommand(waitingLine(i)) == CMD_RESULT) return true;
     }
     return false;
 }
 
-void runCommandLoop(FILE* in) {
-    CommandInput = in;
-    waitingFirst = waitingCount = 0;
+bool handleNextLine() {
     char line[LINE_BUFFER_SIZE];
     for (;;) {
         printPrompt();
-        if (!nextLine(line)) {
+        if (!readLine(line)) {
             // The end of the input ends the run as `quit` does.
             shutdownEngine();
-            return;
+            return false;
         }
         if (line[0] == '\n' && line[1] == '\0') continue;
-        if (handleCommandLine(line) == COMMAND_END_PROGRAM) return;
+        return handleCommandLine(line) == COMMAND_CONTINUE;
+    }
+}
+
+void runCommandLoop(FILE* in) {
+    setInputStream(in);
+    while (handleNextLine()) {
     }
 }

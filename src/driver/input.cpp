@@ -1,0 +1,136 @@
+#include "driver/input.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+static FILE* InputStream = nullptr;
+static int inputFd = -1;  // >= 0 when the stream is read through its descriptor
+static bool streamEnded = true;
+
+// Bytes read from the descriptor that do not yet make a line.
+static char RawBytes[4 * LINE_BUFFER_SIZE];
+static int rawLength = 0;
+
+static char WaitingLines[MAX_WAITING_LINES][LINE_BUFFER_SIZE];
+static int waitingFirst = 0, waitingCount = 0;
+
+static char* waitingSlot(int i) { return WaitingLines[(waitingFirst + i) % MAX_WAITING_LINES]; }
+
+void setInputStream(FILE* in) {
+    InputStream = in;
+    inputFd = -1;
+    streamEnded = in == nullptr;
+    rawLength = 0;
+    waitingFirst = waitingCount = 0;
+    if (!in) return;
+    const int fd = fileno(in);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 &&
+        (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)))
+        inputFd = fd;
+}
+
+bool queueInputLine(const char* line) {
+    if (waitingCount == MAX_WAITING_LINES) return false;
+    char* slot = waitingSlot(waitingCount);
+    std::strncpy(slot, line, LINE_BUFFER_SIZE - 1);
+    slot[LINE_BUFFER_SIZE - 1] = '\0';
+    waitingCount++;
+    return true;
+}
+
+// The next piece of the raw bytes that makes a line: up to and including a line feed within 255
+// characters, else 255 characters, else (once the stream has ended) what is left. False when the
+// bytes do not make one yet.
+static bool takeRawLine(char line[LINE_BUFFER_SIZE]) {
+    if (rawLength == 0) return false;
+    const int window = rawLength < LINE_BUFFER_SIZE - 1 ? rawLength : LINE_BUFFER_SIZE - 1;
+    const char* feed = static_cast<const char*>(std::memchr(RawBytes, '\n', size_t(window)));
+    int length;
+    if (feed)
+        length = int(feed - RawBytes) + 1;
+    else if (rawLength >= LINE_BUFFER_SIZE - 1 || streamEnded)
+        length = window;
+    else
+        return false;
+    std::memcpy(line, RawBytes, size_t(length));
+    line[length] = '\0';
+    rawLength -= length;
+    std::memmove(RawBytes, RawBytes + length, size_t(rawLength));
+    return true;
+}
+
+// One read from the descriptor into the raw bytes; it waits unless poll said there is input.
+static void readRawBytes() {
+    for (;;) {
+        const ssize_t n = read(inputFd, RawBytes + rawLength, sizeof RawBytes - size_t(rawLength));
+        if (n > 0) {
+            rawLength += int(n);
+            return;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        streamEnded = true;
+        return;
+    }
+}
+
+// Whether the descriptor has input (or its end) to read now.
+static bool descriptorReady() {
+    pollfd p = {inputFd, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// The next line from the stream itself, waiting for it when wait is set.
+static bool readStreamLine(char line[LINE_BUFFER_SIZE], bool wait) {
+    if (!InputStream) return false;
+    if (inputFd < 0) {
+        if (streamEnded) return false;
+        if (std::fgets(line, LINE_BUFFER_SIZE, InputStream)) return true;
+        streamEnded = true;
+        return false;
+    }
+    for (;;) {
+        if (takeRawLine(line)) return true;
+        if (streamEnded) return false;
+        if (!wait && !descriptorReady()) return false;
+        readRawBytes();
+    }
+}
+
+bool readLine(char line[LINE_BUFFER_SIZE]) {
+    if (waitingCount > 0) {
+        std::memcpy(line, waitingSlot(0), LINE_BUFFER_SIZE);
+        waitingFirst = (waitingFirst + 1) % MAX_WAITING_LINES;
+        waitingCount--;
+        return true;
+    }
+    return readStreamLine(line, true);
+}
+
+int pollInput() {
+    while (waitingCount < MAX_WAITING_LINES) {
+        if (!readStreamLine(waitingSlot(waitingCount), false)) break;
+        waitingCount++;
+    }
+    return waitingCount;
+}
+
+int waitingLineCount() { return waitingCount; }
+
+const char* waitingLine(int i) { return waitingSlot(i); }
+
+void removeWaitingLine(int i) {
+    if (i < 0 || i >= waitingCount) return;
+    for (int k = i; k + 1 < waitingCount; k++) std::memcpy(waitingSlot(k), waitingSlot(k + 1), LINE_BUFFER_SIZE);
+    waitingCount--;
+}
+
+bool inputEnded() { return streamEnded; }

@@ -1,0 +1,14 @@
+// The game's key history, which the searches extend with their own plies and read for repetitions.
+// The driver owns and defines these (it writes the game's part); the searches only borrow them.
+#pragma once
+
+#include "board/types.h"
+
+constexpr int HISTORY_SIZE = 1088;
+
+// Moves played in the game since `new` or `setboard`: the ply of the root of every search.
+extern int GamePly;
+
+// HashHistory[0..GamePly] hold the keys of the game's positions in order when a search starts;
+// the searches write the entries above GamePly for their own plies.
+extern Key HashHistory[HISTORY_SIZE];

@@ -1,0 +1,61 @@
+// What a front end gives the search and what it gets back, beside the Position and PieceMap that
+// rootSearch takes. The search reads no command and knows no protocol: a front end fills
+// SearchLimits, may install SearchHooks, calls rootSearch, and reads RootReport afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+// The limits of the next search. rootSearch takes the depth limit as its argument; a front end
+// keeps the one it means in depthLimit and passes that.
+struct SearchLimitsRecord {
+    double timeBudget;  // seconds: every alpha-beta node compares the time spent with it
+    int depthLimit;     // the deepest iteration the root search may start
+};
+extern SearchLimitsRecord SearchLimits;
+
+// A budget that no search reaches: a search stopped only by its depth limit or its front end.
+constexpr double NO_TIME_LIMIT = 1.0e12;
+
+// Alpha-beta calls pollInput after every SEARCH_POLL_INTERVAL nodes it counts. The function may
+// read waiting input and set stopFlag (search.h) to 1: the search then unwinds as on a time-out
+// and the root returns the move of its last completed iteration. It must print no thinking line
+// and must not touch the game position. The clock is still read at every node.
+constexpr uint32_t SEARCH_POLL_INTERVAL = 1024;
+
+enum ThinkingKind {
+    THINKING_HEADER,     // once per search that gets past the book, before the first iteration
+    THINKING_FAIL_HIGH,  // a root move beat the best score on its null window: old score, that move
+    THINKING_ITERATION,  // an iteration completed: its score and best move
+};
+
+// The thinking output of one root search: depth, score (centipawns, side to move), the
+// centiseconds since the search began as the report rounds them, nodes, and the move.
+using ThinkingPrinter = void (*)(ThinkingKind kind, int depth, int score, long centiseconds,
+                                 uint32_t nodes, Move move);
+
+struct SearchHooksRecord {
+    void (*pollInput)();       // nullptr: no input is looked at during the search
+    ThinkingPrinter thinking;  // nullptr: the xboard lines "depth score time nodes move"
+};
+extern SearchHooksRecord SearchHooks;
+
+// Left by every rootSearch. searched is 0 when it returned without a search (no legal move, or a
+// book move); the other fields then keep the values of the last search that searched.
+struct RootReportRecord {
+    int searched;
+    int score;           // the score the search ended with (16-bit, sign-extended)
+    int depthCompleted;  // iterations completed, 0 when the first was cut short
+    int completedScore;  // the score of the last completed iteration, when depthCompleted > 0
+};
+extern RootReportRecord RootReport;
+
+// Where the root search is, for a status line asked for during the search: the iteration under
+// way, the root moves it has searched in it and the number of root moves.
+struct SearchProgressRecord {
+    int depth;
+    int movesSearched;
+    int moveCount;
+};
+extern SearchProgressRecord SearchProgress;
