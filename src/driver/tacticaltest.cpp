@@ -31,6 +31,7 @@ static const TacticalPosition TacticalPositions[6] = {
 void runTacticalTest() {
     EngineState.maxDepth = 9;
     SearchLimits.timeBudget = SELFTEST_BUDGET;
+    SearchLimits.consultBook = 1;
     std::printf("Doing BK Test 01:\n");
 
     int solved = 0;

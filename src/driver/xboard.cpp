@@ -55,7 +55,7 @@ static bool gameEndedByWaitingCommand();
 // The engine moves for the side to move. The full form answers a user move: it also prints the
 // diagram and the eval line.
 static void playEngineMove(bool fullForm) {
-    const Move r = searchGameMove({EngineState.timeBudget, EngineState.maxDepth});
+    const Move r = searchGameMove({EngineState.timeBudget, EngineState.maxDepth, 1});
     // No legal move: mate or stalemate, which the interface judges.
     if (r == 0) return;
     // The interface ended the game while the engine was thinking (a claimed draw, an adjudication):

@@ -12,6 +12,7 @@
 struct SearchLimitsRecord {
     double timeBudget;  // seconds: every alpha-beta node compares the time spent with it
     int depthLimit;     // the deepest iteration the root search may start
+    int consultBook;    // 1: the book answers young games (GamePly <= BOOK_MAX_PLY) without a search
 };
 extern SearchLimitsRecord SearchLimits;
 

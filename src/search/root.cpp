@@ -58,7 +58,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     if (count == 0) return 0;
 
     // Book: a legal book move is played without searching.
-    if (GamePly <= BOOK_MAX_PLY) {
+    if (SearchLimits.consultBook && GamePly <= BOOK_MAX_PLY) {
         const Move bookMove = probeBook(pos, pieceMap, side, lastMove);
         if (bookMove && findRootMove(list, count, bookMove) >= 0)
             return withPrevCastleRights(bookMove & MOVE_KEY_MASK, pos.castleRights);
@@ -86,6 +86,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         SearchProgress.depth = t;
         SearchProgress.movesSearched = 0;
         // The best move of the previous iteration first, with the full window.
+        const Move firstMove = best;
         makeMove(pos, pieceMap, best, side, true, lastMove);
         const Score first = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, best,
                                              -INFINITY_SCORE, INFINITY_SCORE, 1, 1));
@@ -102,7 +103,8 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         // The others with a null window around the best score, searched again when they beat it.
         for (int i = 0; i < count; i++) {
             const Move m = list[i];
-            if ((m & MOVE_KEY_MASK) == (best & MOVE_KEY_MASK)) {
+            // The first move has its result; a move that beat it since changes nothing there.
+            if ((m & MOVE_KEY_MASK) == (firstMove & MOVE_KEY_MASK)) {
                 list[i] = withOrderScore(m, first);
                 continue;
             }

@@ -253,4 +253,27 @@ TEST_F(SearchTest, InputHookStopsTheSearchWithTheLastCompletedIterationsMove) {
     EXPECT_TRUE(isLegalRootMove(m));
 }
 
+// The root moves searched in each completed iteration, as the thinking printer sees them.
+std::vector<int> movesSearchedPerIteration;
+void recordIteration(ThinkingKind kind, int, int, long, uint32_t, Move) {
+    if (kind == THINKING_ITERATION) movesSearchedPerIteration.push_back(SearchProgress.movesSearched);
+}
+
+TEST_F(SearchTest, EveryRootMoveIsSearchedOncePerIterationWhenALaterMoveBeatsTheFirst) {
+    // The table's move Ke1f1 is searched first; Qd2xd5, first in the list, then beats it.
+    setUp("4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1");
+    const Move kingMove = packMove(4, 5, 5, KING, KING, EMPTY, 0);
+    storeHash(GamePosition.hashKey, kingMove, 0, BOUND_EXACT, 1);
+    MoveList list;
+    const int count = generateLegalMoves(GamePosition, GamePieceMap, list, WHITE, 0);
+    ASSERT_EQ(moveTo(list[0]), 35);  // the capture on d5 leads the list
+    movesSearchedPerIteration.clear();
+    SearchHooks.thinking = recordIteration;
+    Move m = 0;
+    searchLines(3, &m);
+    SearchHooks.thinking = nullptr;
+    EXPECT_EQ(35, moveTo(m));
+    EXPECT_EQ(std::vector<int>(3, count), movesSearchedPerIteration);
+}
+
 }  // namespace
