@@ -179,6 +179,10 @@ Move searchGameMove(const SearchLimitsRecord& limits) {
     HashHistory[GamePly] = computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
     const Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove, limits.depthLimit,
                               EngineState.lastMove);
-    if (RootReport.searched) EngineState.lastRootScore = RootReport.score;
+    // The score of the last completed iteration: a search stopped in the middle of one knows
+    // nothing better. Only when none completed, the value it was left with.
+    if (RootReport.searched)
+        EngineState.lastRootScore =
+            RootReport.depthCompleted > 0 ? RootReport.completedScore : RootReport.score;
     return r;
 }

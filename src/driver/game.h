@@ -55,7 +55,8 @@ bool takeBackPlies(int plies);
 
 // Searches the game position for the side to move within limits (SearchLimits is set from it) and
 // returns the move found, or 0 when the side to move has no legal move. The game is unchanged: the
-// front end plays the move with playGameMove, or drops it. When the search searched, the score it
-// leaves for the game is kept in EngineState.lastRootScore. The search calls SearchHooks as the
-// front end installed them (search/limits.h).
+// front end plays the move with playGameMove, or drops it. When the search searched,
+// EngineState.lastRootScore keeps the score of its last completed iteration (of its cut-short
+// first one when none completed). The search calls SearchHooks as the front end installed them
+// (search/limits.h).
 Move searchGameMove(const SearchLimitsRecord& limits);

@@ -7,11 +7,11 @@ struct EngineStateRecord {
     int xboardMode;        // set by `xboard`: no console prompt from then on
     int forceMode;         // set by `force`; user moves then get no reply
     Colour sideToMove;     // side to move in the game position
-    int engineHasReplied;  // set once the engine answers a user move; `go` then only clears force
     Move lastMove;         // the move last played in the game, 0 for none
     int maxDepth;          // deepest iteration of a root search (`sd`)
     int lastRootScore;     // score of the last root search that searched
     int hasPosition;       // 0 until a `new` or a usable `setboard`, and after an unusable one
+    int analyzeMode;       // set by `analyze`, cleared by `exit`: the engine thinks and never moves
 
     // Time control: moves per control, base time and the place in the control from `level`,
     // the engine's clock from `time` (centiseconds) and the seconds the next search may use.
@@ -20,6 +20,7 @@ struct EngineStateRecord {
     int baseSeconds;
     int movesDone;
     int suddenDeath;       // `level` with 0 moves per control (or `time` before any `level`)
+    int fixedMoveTime;     // set by `st`: timeBudget is the same for every move, `time` keeps it
     double ownClock;
     double timeBudget;
 };

@@ -33,6 +33,7 @@ void handleLevel(const char* line) {
         return;
     }
 
+    EngineState.fixedMoveTime = 0;
     EngineState.suddenDeath = moves == 0;
     EngineState.movesPerControl = moves == 0 ? SUDDEN_DEATH_MOVES : moves;
     EngineState.baseMinutes = minutes;
@@ -50,6 +51,8 @@ void handleTime(const char* line) {
         return;
     }
     EngineState.ownClock = clock;
+    // A fixed time per move holds until the next `level` or `st`.
+    if (EngineState.fixedMoveTime) return;
 
     int movesDue;
     if (EngineState.suddenDeath || EngineState.movesPerControl <= 0) {
@@ -73,6 +76,18 @@ void handleTime(const char* line) {
         double halfClock = std::max(0.0, EngineState.ownClock / 200.0);
         EngineState.timeBudget = std::min(MIN_BUDGET, halfClock);
     }
+}
+
+// st N: N seconds for every move, until the next `level` or `st`. The search stops a little short
+// of N, so that the time to start thinking and to send the move stays inside the interface's clock.
+void handleSt(const char* line) {
+    double seconds = 0.0;
+    if (std::sscanf(line, "st %lf", &seconds) != 1 || !std::isfinite(seconds) || seconds <= 0.0) {
+        reportUnreadable(line);
+        return;
+    }
+    EngineState.fixedMoveTime = 1;
+    EngineState.timeBudget = seconds - std::min(FIXED_TIME_MARGIN, FIXED_TIME_SHARE * seconds);
 }
 
 // otim T: the opponent's clock; read and not used.

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/target.h"
 #include "board/movetext.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/selftest.h"
 #include "driver/state.h"
 #include "driver/timecontrol.h"
+#include "search/limits.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -45,93 +47,6 @@ static void handleCores(const char* line) {
     if (sscanf(line, "cores %i", &cores) == 1) (void)cores;
 }
 
-// ---- The game commands ----
-
-// Whether the interface has already sent `result` while the engine was searching: the game is
-// over, and the engine's move would arrive in the next one. Only asked in xboard mode; the waiting
-// lines stay in the reader's queue, to be handled next in their order.
-static bool gameEndedByWaitingCommand();
-
-// The engine moves for the side to move. The full form answers a user move: it also prints the
-// diagram and the eval line.
-static void playEngineMove(bool fullForm) {
-    const Move r = searchGameMove({EngineState.timeBudget, EngineState.maxDepth, 1});
-    // No legal move: mate or stalemate, which the interface judges.
-    if (r == 0) return;
-    // The interface ended the game while the engine was thinking (a claimed draw, an adjudication):
-    // the move is not played, since it would land in the next game.
-    if (gameEndedByWaitingCommand()) return;
-    playGameMove(r);
-    if (fullForm) printBoard(GamePosition, GamePieceMap);
-    char text[6];
-    moveText(r, text);
-    printf("move %s\n", text);
-    fflush(stdout);
-    if (fullForm) printf("\neval score = %i\n", EngineState.lastRootScore);
-}
-
-// What `new` and a usable `setboard` reset besides the game.
-static void resetProtocolState() {
-    EngineState.engineHasReplied = 0;
-    EngineState.forceMode = 0;
-    EngineState.movesDone = 0;
-}
-
-static void handleNew() {
-    startGame(START_POSITION_LINE);
-    printBoard(GamePosition, GamePieceMap);
-    resetProtocolState();
-}
-
-static void handleSetboard(const char* line) {
-    if (!startGame(line)) {
-        printf("tellusererror Illegal position\n");
-        return;
-    }
-    printBoard(GamePosition, GamePieceMap);
-    resetProtocolState();
-}
-
-static void handleUsermove(const char* line) {
-    char word[LINE_BUFFER_SIZE], text[LINE_BUFFER_SIZE];
-    if (sscanf(line, "%255s %255s", word, text) != 2) {
-        printf("Error (no move given): %s\n", word);
-        return;
-    }
-    if (!gameHasPosition()) {
-        printf("Illegal move (no position): %s\n", text);
-        return;
-    }
-    if (playUserMove(text) == 0) {
-        printf("Illegal move: %s\n", text);
-        return;
-    }
-    printBoard(GamePosition, GamePieceMap);
-    if (EngineState.forceMode) return;
-    EngineState.engineHasReplied = 1;
-    playEngineMove(true);
-}
-
-static void handleGo() {
-    if (!gameHasPosition()) {
-        printf("Error (no position): go\n");
-        return;
-    }
-    EngineState.forceMode = 0;
-    if (!EngineState.engineHasReplied) playEngineMove(false);
-}
-
-// The text after `result` is not used: the interface has judged the game.
-static void handleResult(const char*) {
-    if (EngineState.lastRootScore > 29900) printf("\ncomputer mates\n");
-}
-
-static void handleMemory(const char* line) {
-    int megabytes = 0;
-    if (sscanf(line, "memory %i", &megabytes) == 1) TranspositionTable.hashMegabytes = megabytes;
-    allocateHashTable();
-}
-
 // The first whitespace-delimited word of line, cut to fit word; false when the line has none.
 static bool readFirstWord(const char* line, char word[LINE_BUFFER_SIZE]) {
     return sscanf(line, "%255s", word) == 1;
@@ -142,7 +57,8 @@ enum Recognition { EXACT, CONTAINS };
 enum CommandId {
     CMD_PERFT, CMD_HASH, CMD_TEST, CMD_XBOARD, CMD_PROTOVER, CMD_TIME, CMD_OTIM, CMD_LEVEL,
     CMD_NEW, CMD_SETBOARD, CMD_QUIT, CMD_RANDOM, CMD_FORCE, CMD_WHITE, CMD_BLACK, CMD_SD,
-    CMD_MEMORY, CMD_CORES, CMD_GO, CMD_RESULT, CMD_USERMOVE, CMD_NONE,
+    CMD_MEMORY, CMD_CORES, CMD_GO, CMD_RESULT, CMD_ST, CMD_UNDO, CMD_REMOVE, CMD_PING, CMD_MOVE_NOW,
+    CMD_ANALYZE, CMD_EXIT, CMD_STATUS, CMD_HELP, CMD_USERMOVE, CMD_NONE,
 };
 
 struct CommandEntry {
@@ -173,6 +89,15 @@ static const CommandEntry CommandTable[] = {
     {"cores", EXACT, CMD_CORES},
     {"go", EXACT, CMD_GO},
     {"result", EXACT, CMD_RESULT},
+    {"st", EXACT, CMD_ST},
+    {"undo", EXACT, CMD_UNDO},
+    {"remove", EXACT, CMD_REMOVE},
+    {"ping", EXACT, CMD_PING},
+    {"?", EXACT, CMD_MOVE_NOW},
+    {"analyze", EXACT, CMD_ANALYZE},
+    {"exit", EXACT, CMD_EXIT},
+    {".", EXACT, CMD_STATUS},
+    {"help", EXACT, CMD_HELP},
     {"usermove", CONTAINS, CMD_USERMOVE},
 };
 
@@ -192,8 +117,270 @@ bool isEndingCommand(const char* line) {
     return id == CMD_QUIT || id == CMD_PERFT || id == CMD_TEST;
 }
 
+// ---- Input during a search ----
+
+// What the input asked of the search under way, besides the clock.
+enum SearchInterrupt {
+    INTERRUPT_NONE,
+    INTERRUPT_MOVE_NOW,   // `?`: play the move found so far
+    INTERRUPT_DROP_MOVE,  // the game ended or changed (`result`, `force`, `new`, `quit`): no move
+    INTERRUPT_COMMAND,    // analyze mode: a command to handle now, then the analysis goes on
+};
+
+static SearchInterrupt searchInterrupt = INTERRUPT_NONE;
+static bool quitRequested = false;  // `quit` arrived during a search: the run ends after it
+static bool analysisDue = false;    // analyze mode: the game position is to be analysed (again)
+// The waiting lines before this index were looked at already, or were waiting when the search
+// began: those were sent before the engine started thinking, and are handled after it, in order.
+static int linesSeenBySearch = 0;
+
+// "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES" for the analysis under way (or the last one).
+static void printAnalysisStatus() {
+    const int left = SearchProgress.moveCount - SearchProgress.movesSearched;
+    printf("stat01: %li %lu %i %i %i\n", long(elapsedSeconds * 100.0), static_cast<unsigned long>(nodeCount),
+           SearchProgress.depth, left > 0 ? left : 0, SearchProgress.moveCount);
+    fflush(stdout);
+}
+
+static void handlePing(const char* line) {
+    char number[32];
+    if (sscanf(line, "ping %31s", number) != 1) {
+        printf("Error (no number given): ping\n");
+        return;
+    }
+    printf("pong %s\n", number);
+    fflush(stdout);
+}
+
+static void stopSearch(SearchInterrupt reason) {
+    searchInterrupt = reason;
+    stopFlag = 1;
+}
+
+// Analyze mode: `.` and `ping` are answered at once and `?` has nothing to play; `quit` ends the
+// run; any other line stops the analysis, to be handled before it starts again.
+static void lookAtInputDuringAnalysis() {
+    pollInput();
+    while (linesSeenBySearch < waitingLineCount()) {
+        const char* line = waitingLine(linesSeenBySearch);
+        switch (recogniseCommand(line)) {
+        case CMD_STATUS: printAnalysisStatus(); break;
+        case CMD_PING: handlePing(line); break;
+        case CMD_MOVE_NOW: break;
+        case CMD_QUIT: quitRequested = true; break;
+        default: stopSearch(INTERRUPT_COMMAND); return;
+        }
+        removeWaitingLine(linesSeenBySearch);
+        if (quitRequested) {
+            stopSearch(INTERRUPT_COMMAND);
+            return;
+        }
+    }
+    // With the input ended nothing can stop the analysis any more.
+    if (inputEnded()) stopSearch(INTERRUPT_COMMAND);
+}
+
+// The engine is thinking on its move: `?` plays the move found so far; `quit` ends the run at
+// once; `result`, `force` and `new` end or change the game, so the move is dropped and the line
+// handled next. Every other line (`ping` too, which is answered after the move) waits its turn.
+static void lookAtInputDuringMove() {
+    pollInput();
+    while (linesSeenBySearch < waitingLineCount()) {
+        switch (recogniseCommand(waitingLine(linesSeenBySearch))) {
+        case CMD_MOVE_NOW:
+            removeWaitingLine(linesSeenBySearch);
+            stopSearch(INTERRUPT_MOVE_NOW);
+            return;
+        case CMD_QUIT:
+            removeWaitingLine(linesSeenBySearch);
+            quitRequested = true;
+            stopSearch(INTERRUPT_DROP_MOVE);
+            return;
+        case CMD_RESULT:
+        case CMD_FORCE:
+        case CMD_NEW: stopSearch(INTERRUPT_DROP_MOVE); return;
+        default: linesSeenBySearch++; break;
+        }
+    }
+}
+
+// Searches the game position with the input looked at on the way; in analyze mode with no clock,
+// no depth limit and no book.
+static Move searchWithInput() {
+    searchInterrupt = INTERRUPT_NONE;
+    const bool analysing = EngineState.analyzeMode != 0;
+    linesSeenBySearch = analysing ? 0 : pollInput();
+    SearchHooks.pollInput = analysing ? lookAtInputDuringAnalysis : lookAtInputDuringMove;
+    const SearchLimitsRecord limits = analysing
+        ? SearchLimitsRecord{NO_TIME_LIMIT, HISTORY_SIZE, 0}
+        : SearchLimitsRecord{EngineState.timeBudget, EngineState.maxDepth, 1};
+    const Move r = searchGameMove(limits);
+    SearchHooks.pollInput = nullptr;
+    return r;
+}
+
+// Whether a `result` for the game just searched already waits: it comes before any line that
+// starts another game or changes the position. The game is then over, and the engine's move
+// would land in the next one. Only asked in xboard mode; the lines stay waiting, in order.
+static bool resultWaitsForThisGame() {
+    if (!EngineState.xboardMode) return false;
+    const int waiting = pollInput();
+    for (int i = 0; i < waiting; i++) {
+        switch (recogniseCommand(waitingLine(i))) {
+        case CMD_RESULT: return true;
+        case CMD_NEW:
+        case CMD_SETBOARD:
+        case CMD_USERMOVE:
+        case CMD_UNDO:
+        case CMD_REMOVE: return false;
+        default: break;
+        }
+    }
+    return false;
+}
+
+// ---- The game commands ----
+
+// The engine moves for the side to move. The full form answers a user move: it also prints the
+// diagram and the eval line.
+static void playEngineMove(bool fullForm) {
+    const Move r = searchWithInput();
+    // No legal move: mate or stalemate, which the interface judges.
+    if (r == 0) return;
+    // The game ended or changed while the engine was thinking (a claimed draw, an adjudication,
+    // force, new): the move is not played, since it would land in another game.
+    if (searchInterrupt == INTERRUPT_DROP_MOVE || resultWaitsForThisGame()) return;
+    playGameMove(r);
+    if (fullForm) printBoard(GamePosition, GamePieceMap);
+    char text[6];
+    moveText(r, text);
+    printf("move %s\n", text);
+    fflush(stdout);
+    if (fullForm) printf("\neval score = %i\n", EngineState.lastRootScore);
+}
+
+static void handleNew() {
+    startGame(START_POSITION_LINE);
+    printBoard(GamePosition, GamePieceMap);
+    EngineState.forceMode = 0;
+    EngineState.movesDone = 0;
+}
+
+// Force mode stays as it was: interfaces load a game with force, setboard and its moves.
+static void handleSetboard(const char* line) {
+    if (!startGame(line)) {
+        printf("tellusererror Illegal position\n");
+        return;
+    }
+    printBoard(GamePosition, GamePieceMap);
+    EngineState.movesDone = 0;
+}
+
+static void handleUsermove(const char* line) {
+    char word[LINE_BUFFER_SIZE], text[LINE_BUFFER_SIZE];
+    if (sscanf(line, "%255s %255s", word, text) != 2) {
+        printf("Error (no move given): %s\n", word);
+        return;
+    }
+    if (!gameHasPosition()) {
+        printf("Illegal move (no position): %s\n", text);
+        return;
+    }
+    if (playUserMove(text) == 0) {
+        printf("Illegal move: %s\n", text);
+        return;
+    }
+    printBoard(GamePosition, GamePieceMap);
+    if (EngineState.forceMode || EngineState.analyzeMode) return;
+    playEngineMove(true);
+}
+
+// Leave force mode and move for the side to move, whatever happened before in the game.
+static void handleGo() {
+    if (!gameHasPosition()) {
+        printf("Error (no position): go\n");
+        return;
+    }
+    if (EngineState.analyzeMode) return;
+    EngineState.forceMode = 0;
+    playEngineMove(false);
+}
+
+// `undo` takes back one ply, `remove` two; the side to move changes with them.
+static void handleTakeBack(const char* command, int plies) {
+    if (!takeBackPlies(plies)) {
+        printf("Error (nothing to undo): %s\n", command);
+        return;
+    }
+    printBoard(GamePosition, GamePieceMap);
+}
+
+// The text after `result` is not used: the interface has judged the game. The engine says so when
+// its last search had found a mate for it.
+static void handleResult(const char*) {
+    if (EngineState.lastRootScore >= MATE_SCORE) printf("\ncomputer mates\n");
+}
+
+static void handleMemory(const char* line) {
+    int megabytes = 0;
+    if (sscanf(line, "memory %i", &megabytes) == 1) TranspositionTable.hashMegabytes = megabytes;
+    allocateHashTable();
+}
+
+static void handleAnalyze() {
+    EngineState.analyzeMode = 1;
+    analysisDue = true;
+}
+
+static void handleExit() {
+    EngineState.analyzeMode = 0;
+    analysisDue = false;
+}
+
+// `.` is answered only in analyze mode.
+static void handleStatus() {
+    if (EngineState.analyzeMode) printAnalysisStatus();
+}
+
+static const char* const HelpLines[] = {
+    "new              a new game from the start position; the engine plays black\n",
+    "setboard FEN     a new game from the position FEN\n",
+    "usermove MOVE    play MOVE (e2e4, e7e8q, e1g1); the engine answers unless in force mode\n",
+    "go               the engine moves for the side to move and plays it from now on\n",
+    "force            the engine plays neither side: moves are only played\n",
+    "undo             take back the last move\n",
+    "remove           take back the last two moves\n",
+    "analyze          think about the position until exit, showing the thinking lines\n",
+    ".                during analyze: the search's time, nodes, depth and moves left\n",
+    "exit             leave analyze mode\n",
+    "?                during a search: play the best move found so far\n",
+    "level MPS BASE INC  MPS moves in BASE minutes (or min:sec); 0 MPS for the whole game\n",
+    "st N             N seconds for every move\n",
+    "time N           the engine's clock, in centiseconds\n",
+    "otim N           the opponent's clock (not used)\n",
+    "sd N             search at most N plies deep\n",
+    "memory N         N megabytes of hash table\n",
+    "ping N           answered pong N\n",
+    "result TEXT      the game is over\n",
+    "xboard           xboard mode: no prompt from now on\n",
+    "protover N       the feature lines\n",
+    "perft            count the move tree from the start to depth 6, then quit\n",
+    "hash             play six moves and print the keys\n",
+    "test             search six test positions to depth 9, then quit\n",
+    "help             this list\n",
+    "quit             leave the program\n",
+};
+
+// Only at the console prompt; an interface gets nothing.
+static void handleHelp() {
+    if (EngineState.xboardMode) return;
+    for (const char* line : HelpLines) fputs(line, stdout);
+    fflush(stdout);
+}
+
 CommandOutcome handleCommandLine(const char* line) {
-    switch (recogniseCommand(line)) {
+    const CommandId id = recogniseCommand(line);
+    switch (id) {
     case CMD_PERFT:
         runPerft();
         return COMMAND_END_PROGRAM;
@@ -220,9 +407,25 @@ CommandOutcome handleCommandLine(const char* line) {
     case CMD_CORES: handleCores(line); break;
     case CMD_GO: handleGo(); break;
     case CMD_RESULT: handleResult(line); break;
+    case CMD_ST: handleSt(line); break;
+    case CMD_UNDO: handleTakeBack("undo", 1); break;
+    case CMD_REMOVE: handleTakeBack("remove", 2); break;
+    case CMD_PING: handlePing(line); break;
+    case CMD_MOVE_NOW: break;  // not thinking: nothing to do
+    case CMD_ANALYZE: handleAnalyze(); break;
+    case CMD_EXIT: handleExit(); break;
+    case CMD_STATUS: handleStatus(); break;
+    case CMD_HELP: handleHelp(); break;
     case CMD_USERMOVE: handleUsermove(line); break;
     case CMD_NONE: break;
     }
+    if (quitRequested) {
+        shutdownEngine();
+        return COMMAND_END_PROGRAM;
+    }
+    // Analysis starts again after every command but the status line, ping, ? and exit.
+    if (EngineState.analyzeMode && id != CMD_STATUS && id != CMD_PING && id != CMD_MOVE_NOW)
+        analysisDue = true;
     return COMMAND_CONTINUE;
 }
 
@@ -231,18 +434,25 @@ void printPrompt() {
     fflush(stdout);
 }
 
-static bool gameEndedByWaitingCommand() {
-    if (!EngineState.xboardMode) return false;
-    const int waiting = pollInput();
-    for (int i = 0; i < waiting; i++) {
-        if (recogniseCommand(waitingLine(i)) == CMD_RESULT) return true;
-    }
-    return false;
+// Analyses the game position, in analyze mode, until a line arrives. An analysis that ran to its
+// end waits for the next command; one stopped by a command goes on after it.
+static void analyzeGamePosition() {
+    analysisDue = false;
+    searchWithInput();
+    if (searchInterrupt == INTERRUPT_COMMAND && !quitRequested) analysisDue = true;
 }
 
 bool handleNextLine() {
     char line[LINE_BUFFER_SIZE];
     for (;;) {
+        if (EngineState.analyzeMode && analysisDue && gameHasPosition() &&
+            (!inputEnded() || waitingLineCount() > 0)) {
+            analyzeGamePosition();
+            if (quitRequested) {
+                shutdownEngine();
+                return false;
+            }
+        }
         printPrompt();
         if (!readLine(line)) {
             // The end of the input ends the run as `quit` does.
@@ -256,6 +466,7 @@ bool handleNextLine() {
 
 void runCommandLoop(FILE* in) {
     setInputStream(in);
+    quitRequested = false;
     while (handleNextLine()) {
     }
 }

@@ -111,7 +111,7 @@ TEST_P(GameTest, UserMoveGetsDiagramSearchDiagramMoveAndEval) {
     EXPECT_TRUE(s.quit());
 }
 
-TEST_P(GameTest, ForceModeThenGoUntilTheEngineHasAnswered) {
+TEST_P(GameTest, ForceModeThenGoAlwaysMovesForTheSideToMove) {
     XboardSession s(GetParam());
     ASSERT_TRUE(s.ok());
     MirrorGame game;
@@ -124,7 +124,7 @@ TEST_P(GameTest, ForceModeThenGoUntilTheEngineHasAnswered) {
     ASSERT_TRUE(playMirrorMove(game, "e7e5"));
     expected += mirrorDiagram(game);
     EXPECT_EQ(out, expected);
-    // go: the engine moves for white, and again for black, as it has answered no user move yet.
+    // go: the engine moves for white, and again for black.
     for (int i = 0; i < 2; i++) {
         const std::string move = singleMoveLine(s.exchange("go\n"));
         ASSERT_TRUE(contains(generatorMoveTexts(game), move)) << move;
@@ -138,57 +138,59 @@ TEST_P(GameTest, ForceModeThenGoUntilTheEngineHasAnswered) {
     EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
     ASSERT_TRUE(playMirrorMove(game, r.move));
     EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
-    // ...and from then on go only leaves force mode.
-    EXPECT_EQ(s.exchange("go\n"), "");
-    const std::string forced = generatorMoveTexts(game).front();
-    ASSERT_TRUE(playMirrorMove(game, forced));
-    EXPECT_EQ(s.exchange("force\nusermove " + forced + "\n"), mirrorDiagram(game));
-    EXPECT_EQ(s.exchange("go\n"), "");
+    // ...and go still makes the engine move for the side to move, in or out of force mode.
+    for (const char* lines : {"go\n", "force\nwhite\nblack\ngo\n"}) {
+        const std::string move = singleMoveLine(s.exchange(lines));
+        ASSERT_TRUE(contains(generatorMoveTexts(game), move)) << lines << move;
+        ASSERT_TRUE(playMirrorMove(game, move));
+    }
+    // Out of force mode again, the next user move is answered.
     const std::string next = generatorMoveTexts(game).front();
     ASSERT_TRUE(playMirrorMove(game, next));
     r = parseFullReply(s.exchange("usermove " + next + "\n"));
     ASSERT_TRUE(r.wellFormed);
     EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
+    ASSERT_TRUE(playMirrorMove(game, r.move));
+    EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
     EXPECT_TRUE(s.quit());
 }
 
-// White mates with a1a8 from these positions; the knight only shuffles between h5 and f4. The
-// score of a mate found at game ply P is 29000 + P, so the game is walked to ply 900 or 901 in
-// force mode first.
-std::string shuffleToMatingPly(int plies, MirrorGame& game) {
-    std::string lines;
-    const bool blackFirst = plies % 2 == 1;
-    EXPECT_TRUE(setupMirror(game, blackFirst ? "6k1/5ppp/8/7n/8/8/8/R5K1 b - - 0 1"
-                                             : "6k1/5ppp/8/7n/8/8/8/R5K1 w - - 0 1"));
-    std::vector<std::string> cycle = {"g1h1", "h5f4", "h1g1", "f4h5"};
-    if (blackFirst) {
-        lines += "usermove h5f4\n";
-        playMirrorMove(game, "h5f4");
-        cycle = {"g1h1", "f4h5", "h1g1", "h5f4"};
-    }
-    for (int i = 0; game.ply < plies; i++) {
-        const std::string& m = cycle[i % 4];
-        lines += "usermove " + m + "\n";
-        EXPECT_TRUE(playMirrorMove(game, m)) << m;
-    }
-    return lines;
-}
+// "computer mates" follows `result` when the engine's last search found a mate for it, at any ply
+// of the game: the mate score is 29000 plus the game's ply.
+struct MateCase {
+    const char* fen;
+    const char* moves;  // played in force mode before go
+    const char* engineMove;
+    bool mates;
+};
 
-TEST_P(GameTest, ResultAnnouncesAMateOnlyAbove29900) {
-    for (int plies : {900, 901}) {
-        SCOPED_TRACE(plies);
+const MateCase MateCases[] = {
+    {"6k1/5ppp/8/7n/8/8/8/R5K1 w - - 0 1", "", "a1a8", true},
+    {"6k1/5ppp/8/7n/8/8/8/R5K1 w - - 0 1", "usermove g1h1\nusermove h5f4\n", "a1a8", true},
+    // The engine a rook down, and the start position: no mate for the engine.
+    {"6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1", "", "", false},
+    {START_FEN, "", "", false},
+};
+
+TEST_P(GameTest, ResultAnnouncesAMateFoundForTheEngine) {
+    for (const MateCase& c : MateCases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.moves);
         XboardSession s(GetParam());
         ASSERT_TRUE(s.ok());
         MirrorGame game;
-        const std::string fen = plies % 2 ? "6k1/5ppp/8/7n/8/8/8/R5K1 b - - 0 1"
-                                          : "6k1/5ppp/8/7n/8/8/8/R5K1 w - - 0 1";
-        const std::string moves = shuffleToMatingPly(plies, game);
-        s.exchange("level 40 5 0\nsd 3\nsetboard " + fen + "\nforce\n" + moves);
+        ASSERT_TRUE(setupMirror(game, c.fen));
+        s.exchange(std::string("level 40 5 0\nsd 3\nforce\nsetboard ") + c.fen + "\n" + c.moves);
+        for (const std::string& line : splitLines(c.moves)) ASSERT_TRUE(playMirrorMove(game, line.substr(9)));
         const std::string out = s.exchange("go\n");
-        EXPECT_EQ(singleMoveLine(out), "a1a8") << out;
-        const std::string score = std::to_string(29000 + plies);
-        EXPECT_NE(out.find("\n3 " + score + " "), std::string::npos) << out;
-        EXPECT_EQ(s.exchange("result 1-0 {White mates}\n"), plies > 900 ? "\ncomputer mates\n" : "");
+        const std::string move = singleMoveLine(out);
+        ASSERT_TRUE(contains(generatorMoveTexts(game), move)) << out;
+        if (*c.engineMove) {
+            EXPECT_EQ(move, c.engineMove);
+        }
+        if (c.mates) {
+            EXPECT_NE(out.find("\n3 " + std::to_string(29000 + game.ply) + " "), std::string::npos) << out;
+        }
+        EXPECT_EQ(s.exchange("result 1-0 {White mates}\n"), c.mates ? "\ncomputer mates\n" : "");
         EXPECT_TRUE(s.quit());
     }
 }

@@ -20,6 +20,8 @@ void runCommand(const std::string& line) {
         handleOtim(text);
     else if (line.compare(0, 2, "sd") == 0)
         handleSd(text);
+    else if (line.compare(0, 2, "st") == 0)
+        handleSt(text);
     else
         FAIL() << "not a clock command: " << line;
 }
@@ -33,6 +35,7 @@ protected:
         EngineState.baseSeconds = 0;
         EngineState.movesDone = 0;
         EngineState.suddenDeath = 0;
+        EngineState.fixedMoveTime = 0;
         EngineState.ownClock = 0.0;
         EngineState.timeBudget = 0.0;
         EngineState.maxDepth = DEFAULT_MAX_DEPTH;
@@ -93,6 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"OneMovePerControl", {"level 1 1 0", "time 30000"}, 1, 0, 240.0},
         ClockCase{"OneMoveTwice", {"level 1 1 0", "time 30000", "time 30000"}, 1, 0, 60.0},
         ClockCase{"OtimChangesNothing", {"level 40 5 0", "otim 12345"}, 40, 0, 7.0}),
+    caseName);
+
+// A fixed time per move: a little under it, whatever the clock says, until the next level or st.
+INSTANTIATE_TEST_SUITE_P(
+    FixedTime, ClockFigures,
+    ::testing::Values(
+        ClockCase{"HalfASecondUnder", {"level 40 5 0", "st 180", "time 18000", "otim 18000"}, 40, 0, 179.5},
+        ClockCase{"ATenthUnderWhenShort", {"st 2", "time 200", "time 150"}, 0, 0, 1.8},
+        ClockCase{"NextStReplacesIt", {"st 180", "st 30"}, 0, 0, 29.5},
+        ClockCase{"LevelEndsIt", {"st 180", "level 40 5 0", "time 30000"}, 40, 1, (30000.0 - 700.0) / 39 / 100}),
     caseName);
 
 TEST(ClockFigureValues, MatchThePublishedDecimals) {
@@ -171,6 +184,7 @@ TEST_P(UnreadableCommand, ChangesNothing) {
     EXPECT_EQ(EngineState.ownClock, before.ownClock);
     EXPECT_EQ(EngineState.timeBudget, before.timeBudget);
     EXPECT_EQ(EngineState.maxDepth, before.maxDepth);
+    EXPECT_EQ(EngineState.fixedMoveTime, before.fixedMoveTime);
     // A comment line, so that an interface shows it and plays on.
     EXPECT_EQ(output.rfind("# ", 0), 0u) << output;
     EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
@@ -181,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("level", "level x y", "level 40", "level 40 abc 0", "level 40 5:x 0",
                       "level -1 5 0", "level 40 -5 0",
                       "level 40 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa 0",
-                      "time", "time abc", "time nan", "time inf", "otim x", "sd", "sd x"));
+                      "time", "time abc", "time nan", "time inf", "otim x", "sd", "sd x", "st", "st x",
+                      "st 0", "st -3", "st inf"));
 
 }  // namespace
