@@ -119,15 +119,16 @@ bool EngineProcess::readSome(int timeoutMs) {
     return true;
 }
 
-// Time limits stretch by VORNIX_TIMEOUT_SCALE, for engines run under a slow wrapper.
-static int scaled(int timeoutMs) {
+int timeoutScale() {
     static const int scale = [] {
         const char* s = getenv("VORNIX_TIMEOUT_SCALE");
         const int v = s ? atoi(s) : 1;
         return v > 0 ? v : 1;
     }();
-    return timeoutMs * scale;
+    return scale;
 }
+
+static int scaled(int timeoutMs) { return timeoutMs * timeoutScale(); }
 
 std::string EngineProcess::readUntil(const std::string& expected, int timeoutMs, bool* found) {
     timeoutMs = scaled(timeoutMs);

@@ -75,6 +75,10 @@ private:
     std::string pending_;
 };
 
+// Time limits stretch by VORNIX_TIMEOUT_SCALE (1 when unset), for engines run under a slow
+// wrapper: every read and wait here, and the tests' own limits on how soon a reply comes.
+int timeoutScale();
+
 // Milliseconds on a monotonic clock.
 long long monotonicMilliseconds();
 

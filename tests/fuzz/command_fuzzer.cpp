@@ -1,6 +1,8 @@
-// libFuzzer target: arbitrary bytes through the command loop, one line at a time, as the engine
-// reads them from standard input. The commands that end the program are left out, every search is
-// kept short, and the game position is checked after every line.
+// libFuzzer target: arbitrary bytes through the command loop, as the engine reads them from
+// standard input: the lines wait in the line reader's queue, as a session piped in whole does, so
+// that the searches see the lines after them (the dropped-move rule, analysis stopped by the next
+// command, ? and . among them). The commands that end the program are left out, every search is
+// kept short, and the game position is checked after every command.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +11,9 @@
 #include "board/bitboard.h"
 #include "board/keys.h"
 #include "board/validate.h"
-#include "driver/xboard.h"
 #include "driver/game.h"
 #include "driver/state.h"
+#include "driver/xboard.h"
 #include "search/tt.h"
 
 static const int FUZZ_MAX_DEPTH = 3;
@@ -50,22 +52,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setInputStream(nullptr);
     char line[LINE_BUFFER_SIZE];
     size_t start = 0;
-    while (start < size) {
+    for (;;) {
         // Lines as the engine's reader takes them: up to a line feed, at most 255 characters.
-        size_t n = 0;
-        while (start + n < size && n < LINE_BUFFER_SIZE - 1) {
-            const char c = char(data[start + n]);
-            line[n++] = c;
-            if (c == '\n') break;
+        while (start < size && waitingLineCount() < MAX_WAITING_LINES) {
+            size_t n = 0;
+            while (start + n < size && n < LINE_BUFFER_SIZE - 1) {
+                const char c = char(data[start + n]);
+                line[n++] = c;
+                if (c == '\n') break;
+            }
+            line[n] = '\0';
+            start += n;
+            if (isEndingCommand(line)) continue;
+            if (isLargeMemoryLine(line)) std::strcpy(line, "memory 1\n");
+            queueInputLine(line);
         }
-        line[n] = '\0';
-        start += n;
-        if (isEndingCommand(line)) continue;
-        if (isLargeMemoryLine(line)) std::strcpy(line, "memory 1\n");
+        if (waitingLineCount() == 0) break;
         keepSearchesShort();
-        handleCommandLine(line);
+        if (!handleNextLine()) std::abort();  // nothing left here ends the program
         keepSearchesShort();
         checkGamePosition();
     }

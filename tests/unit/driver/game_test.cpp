@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "driver/game.h"
+#include "driver/state.h"
+#include "search/tt.h"
+
+namespace {
+
+// Everything a take-back must restore.
+struct GameSnapshot {
+    Position pos;
+    PieceMap pieceMap;
+    int ply;
+    Key history[HISTORY_SIZE];  // the keys before each move; the current one is written by searches
+    Move lastMove;
+    Colour side;
+};
+
+GameSnapshot snapshot() {
+    GameSnapshot s;
+    std::memset(&s, 0, sizeof s);
+    s.pos = GamePosition;
+    std::memcpy(s.pieceMap, GamePieceMap, sizeof s.pieceMap);
+    s.ply = GamePly;
+    std::memcpy(s.history, HashHistory, sizeof(Key) * size_t(GamePly));
+    s.lastMove = EngineState.lastMove;
+    s.side = EngineState.sideToMove;
+    return s;
+}
+
+void expectSame(const GameSnapshot& a, const GameSnapshot& b) {
+    EXPECT_EQ(0, std::memcmp(&a.pos, &b.pos, sizeof a.pos));
+    EXPECT_EQ(0, std::memcmp(a.pieceMap, b.pieceMap, sizeof a.pieceMap));
+    EXPECT_EQ(a.ply, b.ply);
+    EXPECT_EQ(0, std::memcmp(a.history, b.history, sizeof a.history));
+    EXPECT_EQ(a.lastMove, b.lastMove);
+    EXPECT_EQ(a.side, b.side);
+}
+
+class GameTakeBack : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        initBoardTables();
+        initStepTables();
+        TranspositionTable.hashMegabytes = 1;
+        allocateHashTable();
+    }
+
+    // A fresh game from line with the first count moves played.
+    static GameSnapshot afresh(const char* line, const std::vector<const char*>& moves, size_t count) {
+        EXPECT_TRUE(startGame(line));
+        for (size_t i = 0; i < count; i++) EXPECT_NE(0u, playUserMove(moves[i])) << moves[i];
+        return snapshot();
+    }
+};
+
+struct TakeBackCase {
+    const char* line;
+    std::vector<const char*> moves;
+};
+
+// Castling on both sides, en passant, a capture, a promotion, and a setup whose en-passant field
+// allows a capture until the first move.
+const TakeBackCase TakeBackCases[] = {
+    {START_POSITION_LINE, {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "g8f6", "g1f3", "b8c6", "f1c4",
+                           "c8g4", "e1g1", "d8d6", "d2d3", "e8c8"}},
+    {"setboard 4k3/1P6/8/3pP3/8/8/8/4K2R w K d6 0 1", {"e5d6", "e8d7", "b7b8q", "d7e6", "e1g1"}},
+};
+
+TEST_F(GameTakeBack, LeavesTheGameAsIfSetUpAfreshFromTheRemainingMoves) {
+    for (const TakeBackCase& c : TakeBackCases) {
+        SCOPED_TRACE(c.line);
+        for (size_t keep = 0; keep < c.moves.size(); keep++) {
+            for (int plies : {1, 2}) {
+                if (keep + size_t(plies) > c.moves.size()) continue;
+                const GameSnapshot expected = afresh(c.line, c.moves, keep);
+                afresh(c.line, c.moves, keep + size_t(plies));
+                ASSERT_EQ(int(keep) + plies, pliesToTakeBack());
+                ASSERT_TRUE(takeBackPlies(plies));
+                expectSame(expected, snapshot());
+                EXPECT_EQ(int(keep), pliesToTakeBack());
+                // The game goes on from there as a fresh one would.
+                EXPECT_NE(0u, playUserMove(c.moves[keep]));
+            }
+        }
+    }
+}
+
+TEST_F(GameTakeBack, EngineMovesAreTakenBackLikeUserMoves) {
+    startGame(START_POSITION_LINE);
+    const GameSnapshot start = snapshot();
+    playUserMove("e2e4");
+    const Move reply = searchGameMove({NO_TIME_LIMIT, 2, 0});
+    ASSERT_NE(0u, reply);
+    playGameMove(reply);
+    ASSERT_TRUE(takeBackPlies(2));
+    expectSame(start, snapshot());
+}
+
+TEST_F(GameTakeBack, NothingToTakeBackChangesNothing) {
+    startGame(START_POSITION_LINE);
+    playUserMove("g1f3");
+    const GameSnapshot before = snapshot();
+    EXPECT_FALSE(takeBackPlies(2));
+    EXPECT_FALSE(takeBackPlies(0));
+    expectSame(before, snapshot());
+    EXPECT_TRUE(takeBackPlies(1));
+    EXPECT_FALSE(takeBackPlies(1));
+    // An illegal move is not recorded.
+    EXPECT_EQ(0u, playUserMove("e2e5"));
+    EXPECT_EQ(0, pliesToTakeBack());
+    // No position: nothing to take back.
+    EXPECT_FALSE(startGame("setboard 8/8/8/8/8/8/8/8 w - - 0 1"));
+    EXPECT_EQ(0, pliesToTakeBack());
+    EXPECT_FALSE(takeBackPlies(1));
+}
+
+}  // namespace
