@@ -19,10 +19,12 @@ extern SearchLimitsRecord SearchLimits;
 // A budget that no search reaches: a search stopped only by its depth limit or its front end.
 constexpr double NO_TIME_LIMIT = 1.0e12;
 
-// Alpha-beta calls pollInput after every SEARCH_POLL_INTERVAL nodes it counts. The function may
-// read waiting input and set stopFlag (search.h) to 1: the search then unwinds as on a time-out
-// and the root returns the move of its last completed iteration. It must print no thinking line
-// and must not touch the game position. The clock is still read at every node.
+// Alpha-beta calls pollInput once every SEARCH_POLL_INTERVAL of its calls (those whose nodes are
+// not counted, as in internal iterative deepening, included), right after its clock check. The
+// function may read waiting input and set stopFlag (search.h) to 1: alpha-beta then returns 0 and
+// the search unwinds as on a time-out, the root returning the move of its last completed
+// iteration. It must print no thinking line and must not touch the game position. Node counts
+// are the same with or without it, as long as it does not stop the search.
 constexpr uint32_t SEARCH_POLL_INTERVAL = 1024;
 
 enum ThinkingKind {

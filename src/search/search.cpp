@@ -157,8 +157,8 @@ static inline void storeCutoff(Key nodeKey, Move m, Move lastMove, Score v, int 
     storeHash(nodeKey, m, v, BOUND_LOWER, depth);
 }
 
-// The counted alpha-beta nodes of every search, which pace the front end's look at its input.
-static uint32_t alphaBetaNodesCounted = 0;
+// The alpha-beta calls of every search, which pace the front end's look at its input.
+static uint32_t alphaBetaCalls = 0;
 
 Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply, Move lastMove,
                 Score alpha, Score beta, int countNodes, int allowNull) {
@@ -172,6 +172,12 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     if (SearchLimits.timeBudget <= elapsedSeconds) {
         stopFlag = 1;
         return 0;
+    }
+    // Input: every so many nodes, counted or not, the front end may look at what has arrived and
+    // stop the search.
+    if ((++alphaBetaCalls & (SEARCH_POLL_INTERVAL - 1)) == 0 && SearchHooks.pollInput) {
+        SearchHooks.pollInput();
+        if (stopFlag) return 0;
     }
 
     // The key history ends here: no deeper node can be recorded, so resolve captures only.
@@ -193,14 +199,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
 
     if (depth < 1) return quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
 
-    if (countNodes) {
-        nodeCount++;
-        // Input: the front end may look at what has arrived, and stop the search.
-        if ((++alphaBetaNodesCounted & (SEARCH_POLL_INTERVAL - 1)) == 0 && SearchHooks.pollInput) {
-            SearchHooks.pollInput();
-            if (stopFlag) return 0;
-        }
-    }
+    if (countNodes) nodeCount++;
 
     // Futility and razoring: near the leaves, a position far below the window is not searched.
     if (!nodeInCheck && depth == origDepth && depth <= 3) {

@@ -333,6 +333,15 @@ TEST_P(InterfaceSequence, FixedTimePerMoveHoldsThroughTheClockCommands) {
     EXPECT_TRUE(s.quit());
 }
 
+// Starts a search of at least a minute (st 60) for black after 1.e4 and waits until it thinks.
+bool startLongSearch(XboardSession& s, const std::string& settings = "st 60\n") {
+    s.exchange("new\n" + settings);
+    s.engine().send("usermove e2e4\n");
+    bool found = false;
+    s.engine().readUntil("depth score time nodes move\n", 10000, &found);
+    return found;
+}
+
 // Lines read while the engine thinks.
 TEST_P(InterfaceSequence, MoveNowPlaysTheMoveFoundSoFar) {
     XboardSession s(GetParam());
@@ -340,13 +349,10 @@ TEST_P(InterfaceSequence, MoveNowPlaysTheMoveFoundSoFar) {
     InterfaceGame game;
     game.setUp(START_FEN);
     game.play("e2e4");
-    s.exchange("new\nst 60\n");
+    ASSERT_TRUE(startLongSearch(s));
     EngineProcess& e = s.engine();
-    e.send("usermove e2e4\n");
-    bool found = false;
-    e.readUntil("depth score time nodes move\n", 10000, &found);
-    ASSERT_TRUE(found);
     e.readFor(1000);
+    bool found = false;
     const long long start = monotonicMilliseconds();
     e.send("?\nping 7\n");
     const std::string out = e.readUntil("pong 7\n", 10000, &found);
@@ -364,12 +370,8 @@ TEST_P(InterfaceSequence, MoveNowPlaysTheMoveFoundSoFar) {
 TEST_P(InterfaceSequence, QuitDuringASearchExitsAtOnce) {
     XboardSession s(GetParam());
     ASSERT_TRUE(s.ok());
-    s.exchange("new\nst 60\n");
+    ASSERT_TRUE(startLongSearch(s));
     EngineProcess& e = s.engine();
-    e.send("usermove e2e4\n");
-    bool found = false;
-    e.readUntil("depth score time nodes move\n", 10000, &found);
-    ASSERT_TRUE(found);
     e.readFor(300);
     const long long start = monotonicMilliseconds();
     e.send("quit\n");
@@ -384,13 +386,10 @@ TEST_P(InterfaceSequence, PingIsAnsweredInItsTurn) {
     XboardSession s(GetParam());
     ASSERT_TRUE(s.ok());
     EXPECT_EQ("pong 1\n", s.exchange("ping 1\n"));
-    s.exchange("new\nlevel 40 0:40 0\n");
+    ASSERT_TRUE(startLongSearch(s, "level 40 0:40 0\n"));  // one second a move
     EngineProcess& e = s.engine();
-    e.send("usermove e2e4\n");
-    bool found = false;
-    e.readUntil("depth score time nodes move\n", 10000, &found);
-    ASSERT_TRUE(found);
     e.send("ping 2\n");
+    bool found = false;
     const std::string out = e.readUntil("pong 2\n", 10000, &found);
     ASSERT_TRUE(found) << out;
     ASSERT_EQ(1u, moveLines(out).size()) << out;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/engine_process.h"
+#include "interop/xboard_run.h"
 
 namespace {
 
@@ -73,22 +74,7 @@ void startMatch(Match& m, int index) {
     args.insert(args.end(), {"-sgf", m.folder + "/games.pgn", "-nameOfDebugFile",
                              m.folder + "/xboard.debug"});
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (chdir(m.folder.c_str()) != 0) _exit(126);
-        // A home of its own: no settings file of the user's is read.
-        setenv("HOME", m.folder.c_str(), 1);
-        const std::string log = m.folder + "/xboard.log";
-        if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
-        if (!freopen("/dev/null", "r", stdin)) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid > 0) setpgid(pid, pid);
+    const pid_t pid = startInOwnGroup(args, m.folder);
     m.group = pid;
 }
 

@@ -236,9 +236,7 @@ TEST_F(SearchTest, InputHookIsCalledEveryPollIntervalAndCountsNoNode) {
     SearchHooks.pollInput = nullptr;
     EXPECT_EQ(plainNodes, nodeCount);
     EXPECT_EQ(plain, hooked);
-    // Once every SEARCH_POLL_INTERVAL counted alpha-beta nodes, which are some of all nodes.
     EXPECT_GT(pollCalls, 0);
-    EXPECT_LE(pollCalls, int(plainNodes / SEARCH_POLL_INTERVAL));
 }
 
 TEST_F(SearchTest, InputHookStopsTheSearchWithTheLastCompletedIterationsMove) {
