@@ -314,6 +314,13 @@ TEST_P(InterfaceSequence, EvalLineAfterATimedSearchIsTheLastIterationsScore) {
     // The deepest depth may be an iteration that did not complete (a fail-high line only).
     EXPECT_TRUE(eval == lastScoreAtDepth(out, depth) || eval == lastScoreAtDepth(out, depth - 1)) << out;
     EXPECT_LT(eval, -500) << out;
+    InterfaceGame game;
+    game.setUp("rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3");
+    game.play("g1f3");
+    ASSERT_EQ(1u, moveLines(out).size()) << out;
+    ASSERT_TRUE(game.isLegal(moveLines(out)[0]));
+    game.play(moveLines(out)[0]);
+    EXPECT_EQ(game.diagram(), lastDiagram(out));
     EXPECT_TRUE(s.quit());
 }
 
@@ -326,6 +333,10 @@ TEST_P(InterfaceSequence, FixedTimePerMoveHoldsThroughTheClockCommands) {
     const std::string out = s.exchange("usermove e2e4\n");
     const long long took = monotonicMilliseconds() - start;
     ASSERT_EQ(1u, moveLines(out).size()) << out;
+    InterfaceGame game;
+    game.setUp(START_FEN);
+    game.play("e2e4");
+    EXPECT_TRUE(game.isLegal(moveLines(out)[0]));
     EXPECT_GE(took, 1700) << out;  // the budget of `time 200` alone would be 50 ms
     if (timeoutScale() == 1) {
         EXPECT_LT(took, 2000) << out;  // never past the interface's 2 seconds
