@@ -23,6 +23,8 @@ static Square setupEnPassantSquare = NO_SQUARE;
 
 // What the game was set up from and every move played since, for take-backs.
 static char GameStartLine[LINE_BUFFER_SIZE];
+// The side to move it gave: a line whose side letter is not w or b keeps the side as it was.
+static Colour gameStartSide = WHITE;
 static Move GameMoves[MAX_GAME_MOVES];
 static int gameMoveCount = 0;
 static bool gameRecordComplete = false;
@@ -144,6 +146,7 @@ bool startGame(const char* setboardLine) {
     allocateHashTable();
     std::strncpy(GameStartLine, setboardLine, LINE_BUFFER_SIZE - 1);
     GameStartLine[LINE_BUFFER_SIZE - 1] = '\0';
+    gameStartSide = EngineState.sideToMove;
     gameRecordComplete = true;
     return true;
 }
@@ -168,6 +171,7 @@ int pliesToTakeBack() { return gameRecordComplete && EngineState.hasPosition ? g
 bool takeBackPlies(int plies) {
     if (plies < 1 || plies > pliesToTakeBack()) return false;
     const int remaining = gameMoveCount - plies;
+    EngineState.sideToMove = gameStartSide;
     if (!setUpGame(GameStartLine)) return false;
     for (int i = 0; i < remaining; i++) playOnGame(GameMoves[i]);
     gameMoveCount = remaining;

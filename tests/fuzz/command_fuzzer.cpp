@@ -66,13 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             line[n] = '\0';
             start += n;
-            if (isEndingCommand(line)) continue;
+            if (isEndingCommand(line) || std::strcmp(line, "\n") == 0) continue;
             if (isLargeMemoryLine(line)) std::strcpy(line, "memory 1\n");
             queueInputLine(line);
         }
         if (waitingLineCount() == 0) break;
         keepSearchesShort();
-        if (!handleNextLine()) std::abort();  // nothing left here ends the program
+        // The loop ends only when it finds no line: a search took the last ones (., ping, ?) and
+        // the loop took the empty queue for the end of the input, shutting the engine down.
+        if (!handleNextLine()) {
+            if (waitingLineCount() > 0 || start < size) std::abort();
+            TranspositionTable.hashMegabytes = FUZZ_MAX_MEGABYTES;
+            initEngine();
+            break;
+        }
         keepSearchesShort();
         checkGamePosition();
     }

@@ -91,6 +91,19 @@ TEST_F(GameTakeBack, LeavesTheGameAsIfSetUpAfreshFromTheRemainingMoves) {
     }
 }
 
+TEST_F(GameTakeBack, SetupWithoutASideLetterKeepsTheSideItGave) {
+    // The side letter x is not read: the side stays as it was when the game began, black here.
+    ASSERT_TRUE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"));
+    ASSERT_TRUE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 x - - 0 1"));
+    ASSERT_EQ(BLACK, EngineState.sideToMove);
+    const GameSnapshot start = snapshot();
+    ASSERT_NE(0u, playUserMove("e8d7"));
+    ASSERT_NE(0u, playUserMove("e2e4"));
+    ASSERT_NE(0u, playUserMove("d7d6"));
+    ASSERT_TRUE(takeBackPlies(3));
+    expectSame(start, snapshot());
+}
+
 TEST_F(GameTakeBack, EngineMovesAreTakenBackLikeUserMoves) {
     startGame(START_POSITION_LINE);
     const GameSnapshot start = snapshot();
