@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/comment.h"
 #include "board/keys.h"
 #include "board/movetext.h"
 
@@ -119,8 +120,7 @@ Move bookMoveToMove(uint16_t code, const PieceMap pieceMap, const Position& pos)
 
 Move probeBook(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove) {
     if (!bookFile) {
-        std::printf("# no book.bin found\n");
-        std::fflush(stdout);
+        printComment("no book.bin found");
         return 0;
     }
 
@@ -128,8 +128,7 @@ Move probeBook(const Position& pos, const PieceMap pieceMap, Colour side, Move l
     long index = 0;
     BookEntry first = findFirstBookEntry(bookFile, key, index);
     if (first.key != key) {
-        std::printf("# No Scuh Book-KEY: %llu\n", (unsigned long long)key);
-        std::fflush(stdout);
+        printComment("No Scuh Book-KEY: %llu", (unsigned long long)key);
         return 0;
     }
 
@@ -151,8 +150,6 @@ Move probeBook(const Position& pos, const PieceMap pieceMap, Colour side, Move l
 
     char text[6];
     moveText(move, text);
-    std::printf("# Bookmove:");
-    std::printf("move %s\n", text);
-    std::fflush(stdout);
+    printComment("Bookmove:move %s", text);
     return move;
 }

@@ -15,8 +15,6 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-constexpr int START_HASH_MEGABYTES = 64;
-
 // The en-passant square of the last setboard line, when it names a capture that the rules allow:
 // until the first move of that game it stands in for the double push the engine never saw.
 static Square setupEnPassantSquare = NO_SQUARE;
@@ -140,10 +138,15 @@ static bool setUpGame(const char* setboardLine) {
 }
 
 bool startGame(const char* setboardLine) {
+    if (!startGameKeepingTables(setboardLine)) return false;
+    allocateHashTable();
+    return true;
+}
+
+bool startGameKeepingTables(const char* setboardLine) {
     gameMoveCount = 0;
     gameRecordComplete = false;
     if (!setUpGame(setboardLine)) return false;
-    allocateHashTable();
     std::strncpy(GameStartLine, setboardLine, LINE_BUFFER_SIZE - 1);
     GameStartLine[LINE_BUFFER_SIZE - 1] = '\0';
     gameStartSide = EngineState.sideToMove;

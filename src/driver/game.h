@@ -15,6 +15,9 @@ extern PieceMap GamePieceMap;
 constexpr const char* START_POSITION_LINE =
     "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// The transposition table's size at start-up, in megabytes.
+constexpr int START_HASH_MEGABYTES = 64;
+
 // The moves a game records for take-backs; a longer game can no longer take moves back.
 constexpr int MAX_GAME_MOVES = 4096;
 
@@ -33,6 +36,10 @@ bool setupFromFen(const char* line);
 // empty transposition, killer and counter-move tables, GamePly 0, no last move, no moves recorded.
 // Prints nothing. False, and no position, when the text is not usable.
 bool startGame(const char* setboardLine);
+
+// As startGame, but the transposition, killer and counter-move tables keep what they hold: for a
+// front end that is sent the whole game again before every search (UCI's `position`).
+bool startGameKeepingTables(const char* setboardLine);
 
 // Whether a game position is set up (a usable startGame since the start of the run).
 bool gameHasPosition();

@@ -11,6 +11,7 @@
 #include "driver/selftest.h"
 #include "driver/state.h"
 #include "driver/timecontrol.h"
+#include "driver/uci.h"
 #include "search/limits.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -58,7 +59,7 @@ enum CommandId {
     CMD_PERFT, CMD_HASH, CMD_TEST, CMD_XBOARD, CMD_PROTOVER, CMD_TIME, CMD_OTIM, CMD_LEVEL,
     CMD_NEW, CMD_SETBOARD, CMD_QUIT, CMD_RANDOM, CMD_FORCE, CMD_WHITE, CMD_BLACK, CMD_SD,
     CMD_MEMORY, CMD_CORES, CMD_GO, CMD_RESULT, CMD_ST, CMD_UNDO, CMD_REMOVE, CMD_PING, CMD_MOVE_NOW,
-    CMD_ANALYZE, CMD_EXIT, CMD_STATUS, CMD_HELP, CMD_USERMOVE, CMD_NONE,
+    CMD_ANALYZE, CMD_EXIT, CMD_STATUS, CMD_HELP, CMD_USERMOVE, CMD_UCI, CMD_NONE,
 };
 
 struct CommandEntry {
@@ -99,6 +100,7 @@ static const CommandEntry CommandTable[] = {
     {".", EXACT, CMD_STATUS},
     {"help", EXACT, CMD_HELP},
     {"usermove", CONTAINS, CMD_USERMOVE},
+    {"uci", EXACT, CMD_UCI},
 };
 
 static CommandId recogniseCommand(const char* line) {
@@ -114,7 +116,7 @@ static CommandId recogniseCommand(const char* line) {
 
 bool isEndingCommand(const char* line) {
     const CommandId id = recogniseCommand(line);
-    return id == CMD_QUIT || id == CMD_PERFT || id == CMD_TEST;
+    return id == CMD_QUIT || id == CMD_PERFT || id == CMD_TEST || id == CMD_UCI;
 }
 
 // ---- Input during a search ----
@@ -378,8 +380,14 @@ static void handleHelp() {
     fflush(stdout);
 }
 
+// Whether a line with a word has been handled: `uci` switches to UCI only as the first command.
+static bool commandSeen = false;
+
 CommandOutcome handleCommandLine(const char* line) {
     const CommandId id = recogniseCommand(line);
+    char word[LINE_BUFFER_SIZE];
+    const bool firstCommand = !commandSeen;
+    if (readFirstWord(line, word)) commandSeen = true;
     switch (id) {
     case CMD_PERFT:
         runPerft();
@@ -417,6 +425,10 @@ CommandOutcome handleCommandLine(const char* line) {
     case CMD_STATUS: handleStatus(); break;
     case CMD_HELP: handleHelp(); break;
     case CMD_USERMOVE: handleUsermove(line); break;
+    case CMD_UCI:
+        if (!firstCommand) break;
+        runUciMode();
+        return COMMAND_END_PROGRAM;
     case CMD_NONE: break;
     }
     if (quitRequested) {

@@ -10,10 +10,11 @@
 enum CommandOutcome { COMMAND_CONTINUE, COMMAND_END_PROGRAM };
 
 // Handles one line (without or with its line feed). Returns COMMAND_END_PROGRAM after the commands
-// that end the program (`quit`, `perft`, `test`), which have then shut the engine down.
+// that end the program (`quit`, `perft`, `test`), which have then shut the engine down; also after
+// `uci` as the first command, which runs the UCI mode (uci.h) for the rest of the run.
 CommandOutcome handleCommandLine(const char* line);
 
-// True when the line's first word is a command that ends the program.
+// True when the line's first word is a command that ends the program (or hands it to UCI mode).
 bool isEndingCommand(const char* line);
 
 // Prints the prompt (unless in xboard mode), takes the next line from the line reader and handles

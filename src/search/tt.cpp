@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "board/comment.h"
 #include "board/target.h"
 #include "search/ordering.h"
 #include "search/search.h"
@@ -79,10 +80,9 @@ void allocateHashTable() {
         gotBits = EMERGENCY_BITS;
     }
     if (gotBits != bits) {
-        std::printf("# hash table of %lld KB not available, using %lld KB\n",
-                    (long long)(((int64_t(1) << bits) * int64_t(sizeof(TTEntry))) >> 10),
-                    (long long)(((int64_t(1) << gotBits) * int64_t(sizeof(TTEntry))) >> 10));
-        std::fflush(stdout);
+        printComment("hash table of %lld KB not available, using %lld KB",
+                     (long long)(((int64_t(1) << bits) * int64_t(sizeof(TTEntry))) >> 10),
+                     (long long)(((int64_t(1) << gotBits) * int64_t(sizeof(TTEntry))) >> 10));
     }
 
     TranspositionTable.entries = entries;

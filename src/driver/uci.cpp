@@ -1,0 +1,520 @@
+#include "driver/uci.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/comment.h"
+#include "board/movetext.h"
+#include "driver/game.h"
+#include "driver/input.h"
+#include "driver/state.h"
+#include "search/limits.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+// ---- Time ----
+
+// movetime is cut by this share, at most MOVETIME_MARGIN_MS: the search stops on the clock at
+// once, but the answer still has to reach the interface.
+constexpr int64_t MOVETIME_MARGIN_MS = 50;
+// Of the side's clock, this much is never planned for a move: a fixed part for the way to the
+// interface (through an adapter such as polyglot it passes two processes) and a tenth of the clock.
+constexpr int64_t CLOCK_RESERVE_MS = 50;
+constexpr int64_t CLOCK_RESERVE_SHARE = 10;
+// The shortest budget: even without time the move is the one chosen before the first iteration.
+constexpr double MIN_BUDGET_MS = 1.0;
+
+double uciTimeBudget(const UciGoRecord& go, Colour side) {
+    if (go.moveTime == UCI_NOT_GIVEN && go.time[side] == UCI_NOT_GIVEN) return NO_TIME_LIMIT;
+    double budget = NO_TIME_LIMIT;  // milliseconds from here on
+    if (go.moveTime != UCI_NOT_GIVEN) {
+        const int64_t t = std::max<int64_t>(go.moveTime, 0);
+        budget = double(t - std::min(MOVETIME_MARGIN_MS, t / 10));
+    }
+    if (go.time[side] != UCI_NOT_GIVEN) {
+        const int64_t clock = std::max<int64_t>(go.time[side], 0);
+        const int64_t increment =
+            go.increment[side] == UCI_NOT_GIVEN ? 0 : std::max<int64_t>(go.increment[side], 0);
+        const int64_t moves = go.movesToGo > 0 ? go.movesToGo : UCI_DEFAULT_MOVES_TO_GO;
+        const double share = double(clock) / double(moves) + 0.75 * double(increment);
+        const double safe = double(clock - CLOCK_RESERVE_MS - clock / CLOCK_RESERVE_SHARE);
+        budget = std::min(budget, std::min(share, safe));
+    }
+    return std::max(budget, MIN_BUDGET_MS) / 1000.0;
+}
+
+// ---- Reading lines and words ----
+
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The next whitespace-delimited word from p into word (cut to fit), p moved past it. Returns the
+// word's full length, 0 at the end of the text.
+static int nextWord(const char*& p, char word[LINE_BUFFER_SIZE]) {
+    while (*p && isBlank(*p)) p++;
+    const char* start = p;
+    while (*p && !isBlank(*p)) p++;
+    const int length = int(p - start);
+    const int kept = std::min(length, LINE_BUFFER_SIZE - 1);
+    std::memcpy(word, start, size_t(kept));
+    word[kept] = '\0';
+    return length;
+}
+
+static bool sameWordIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; a++, b++) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// A whole decimal integer (an optional sign, digits, nothing else) that fits 64 bits.
+static bool readInteger(const char* text, int64_t& value) {
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    value = v;
+    return true;
+}
+
+// One info string line, printf style.
+static void infoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static void infoString(const char* format, ...) {
+    char text[LINE_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::printf("info string %s\n", text);
+    std::fflush(stdout);
+}
+
+// The core's comments (the book's, the table's) in UCI mode.
+static void printCommentAsInfo(const char* text) { std::printf("info string %s\n", text); }
+
+// The next whole line, its pieces from the reader joined; false at the end of the input. A line
+// longer than UCI_LINE_SIZE - 1 characters is read to its end and given as too long.
+static bool readUciLine(char* line, bool& tooLong) {
+    char piece[LINE_BUFFER_SIZE];
+    int length = 0;
+    tooLong = false;
+    line[0] = '\0';
+    bool any = false;
+    while (readLine(piece)) {
+        any = true;
+        const int n = int(std::strlen(piece));
+        if (length + n < UCI_LINE_SIZE) {
+            std::memcpy(line + length, piece, size_t(n) + 1);
+            length += n;
+        } else {
+            tooLong = true;
+        }
+        if (n > 0 && piece[n - 1] == '\n') break;
+    }
+    return any;
+}
+
+// ---- The handshake and the options ----
+
+static int ownBook = 1;
+
+static void printIdentity() {
+    std::printf("id name Vornix Tolm 0204 KW\n");
+    std::printf("id author the Vornix developers\n");
+    std::printf("option name Hash type spin default %d min %d max %d\n", START_HASH_MEGABYTES,
+                MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES);
+    std::printf("option name OwnBook type check default true\n");
+    std::printf("option name Clear Hash type button\n");
+    std::printf("uciok\n");
+    std::fflush(stdout);
+}
+
+void startUciMode() {
+    // The console prompt stands before the `uci` that was read: the reply starts a line of its own.
+    std::printf("\n");
+    CommentHook = printCommentAsInfo;
+    printIdentity();
+}
+
+// setoption name ID [value X]: the name (one or more words, any case) up to the word value.
+static void handleSetoption(const char* line) {
+    const char* p = line;
+    char word[LINE_BUFFER_SIZE];
+    nextWord(p, word);  // setoption
+    if (!nextWord(p, word) || std::strcmp(word, "name") != 0) {
+        infoString("setoption needs a name: setoption name ID [value X]");
+        return;
+    }
+    char name[LINE_BUFFER_SIZE] = "";
+    const char* value = nullptr;
+    while (nextWord(p, word)) {
+        if (std::strcmp(word, "value") == 0) {
+            value = p;
+            break;
+        }
+        if (std::strlen(name) + std::strlen(word) + 2 > sizeof name) break;
+        if (name[0]) std::strcat(name, " ");
+        std::strcat(name, word);
+    }
+    char valueWord[LINE_BUFFER_SIZE] = "";
+    char extra[LINE_BUFFER_SIZE];
+    bool oneValue = false;
+    if (value) {
+        const char* v = value;
+        oneValue = nextWord(v, valueWord) > 0 && std::strlen(valueWord) < LINE_BUFFER_SIZE - 1 &&
+                   nextWord(v, extra) == 0;
+    }
+
+    if (sameWordIgnoringCase(name, "Hash")) {
+        int64_t megabytes = 0;
+        if (!oneValue || !readInteger(valueWord, megabytes) || megabytes < MIN_HASH_MEGABYTES ||
+            megabytes > MAX_HASH_MEGABYTES) {
+            infoString("Hash takes a number of megabytes from 1 to 2047, not: %s",
+                       value ? valueWord : "(no value)");
+            return;
+        }
+        TranspositionTable.hashMegabytes = int(megabytes);
+        allocateHashTable();
+    } else if (sameWordIgnoringCase(name, "OwnBook")) {
+        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
+            ownBook = 1;
+        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
+            ownBook = 0;
+        else
+            infoString("OwnBook is true or false, not: %s", value ? valueWord : "(no value)");
+    } else if (sameWordIgnoringCase(name, "Clear Hash")) {
+        allocateHashTable();
+    } else {
+        infoString("no such option: %s", name[0] ? name : "(no name)");
+    }
+}
+
+// ---- position ----
+
+static bool isMoveWord(const char* word) {
+    const size_t n = std::strlen(word);
+    return n == 4 || n == 5;
+}
+
+// position startpos|fen FEN [moves M1 M2 ...]. A line that does not have this shape changes
+// nothing; an unusable FEN leaves no position; an illegal move keeps the moves before it.
+static void handlePosition(const char* line) {
+    const char* p = line;
+    char word[LINE_BUFFER_SIZE];
+    nextWord(p, word);  // position
+    char setboard[LINE_BUFFER_SIZE];
+    if (!nextWord(p, word)) {
+        infoString("position needs startpos or fen: position startpos|fen FEN [moves ...]");
+        return;
+    }
+    const char* moves = nullptr;
+    if (std::strcmp(word, "startpos") == 0) {
+        std::strcpy(setboard, START_POSITION_LINE);
+        const char* q = p;
+        if (nextWord(q, word)) {
+            if (std::strcmp(word, "moves") != 0) {
+                infoString("position: moves expected after startpos, not: %s", word);
+                return;
+            }
+            moves = q;
+        }
+    } else if (std::strcmp(word, "fen") == 0) {
+        std::strcpy(setboard, "setboard");
+        int fields = 0;
+        const char* q = p;
+        for (;;) {
+            const char* before = q;
+            const int n = nextWord(q, word);
+            if (n == 0) break;
+            if (std::strcmp(word, "moves") == 0) {
+                moves = q;
+                break;
+            }
+            if (++fields > 6 || std::strlen(setboard) + size_t(n) + 2 > sizeof setboard) {
+                infoString("position: a FEN has at most six fields: %s", before);
+                return;
+            }
+            std::strcat(setboard, " ");
+            std::strcat(setboard, word);
+        }
+        if (fields == 0) {
+            infoString("position fen needs a FEN: position fen FEN [moves ...]");
+            return;
+        }
+    } else {
+        infoString("position needs startpos or fen, not: %s", word);
+        return;
+    }
+
+    if (!startGameKeepingTables(setboard)) {
+        infoString("unusable FEN, no position until the next good one: %s", setboard + 9);
+        return;
+    }
+    if (!moves) return;
+    const char* q = moves;
+    while (nextWord(q, word)) {
+        if (!isMoveWord(word) || playUserMove(word) == 0) {
+            infoString("illegal move, the position is the one before it: %s", word);
+            return;
+        }
+    }
+}
+
+// ---- go, and what is answered during a search ----
+
+// The search under way: what `ponderhit` and the node limit need.
+struct UciSearchRecord {
+    int pondering;         // searching on the opponent's time; ponderhit turns the clock on
+    double ponderBudget;   // the seconds granted from ponderhit on
+    int64_t nodeLimit;     // 0: none
+    int stopRequested;     // stop (or quit) arrived: the answer may go out
+};
+static UciSearchRecord UciSearch;
+
+// Answers the waiting lines that cannot wait for the search: isready at once, stop, ponderhit;
+// quit stops the search and stays waiting, to be handled after the answer. Every other line
+// stays where it is, in order. Only whole lines are looked at.
+static void answerWaitingLines() {
+    bool lineStart = true;
+    int i = 0;
+    while (i < waitingLineCount()) {
+        const char* text = waitingLine(i);
+        const size_t n = std::strlen(text);
+        const bool ended = n > 0 && text[n - 1] == '\n';
+        const bool whole = ended || (inputEnded() && i == waitingLineCount() - 1);
+        if (lineStart && whole) {
+            const char* p = text;
+            char word[LINE_BUFFER_SIZE];
+            nextWord(p, word);
+            if (std::strcmp(word, "isready") == 0) {
+                std::printf("readyok\n");
+                std::fflush(stdout);
+                removeWaitingLine(i);
+                continue;
+            }
+            if (std::strcmp(word, "stop") == 0) {
+                stopFlag = 1;
+                UciSearch.stopRequested = 1;
+                removeWaitingLine(i);
+                continue;
+            }
+            if (std::strcmp(word, "ponderhit") == 0) {
+                if (UciSearch.pondering) {
+                    // The opponent played the move pondered on: the clock runs from now.
+                    UciSearch.pondering = 0;
+                    SearchLimits.timeBudget = elapsedSeconds + UciSearch.ponderBudget;
+                } else {
+                    UciSearch.stopRequested = 1;
+                }
+                removeWaitingLine(i);
+                continue;
+            }
+            if (std::strcmp(word, "quit") == 0) {
+                stopFlag = 1;
+                UciSearch.stopRequested = 1;
+            }
+        }
+        lineStart = ended;
+        i++;
+    }
+}
+
+static void pollDuringSearch() {
+    pollInput();
+    answerWaitingLines();
+    if (UciSearch.nodeLimit > 0 && int64_t(nodeCount) >= UciSearch.nodeLimit) stopFlag = 1;
+    // Lines that wait for the search fill the reader: stop, so that none is lost.
+    if (waitingLineCount() >= MAX_WAITING_LINES) stopFlag = 1;
+}
+
+// After a search that must not answer by itself (infinite, or pondering not yet hit): waits for
+// stop, ponderhit or quit. The end of the input, or a reader full of other lines, also ends it.
+static void waitForStop() {
+    while (!UciSearch.stopRequested) {
+        pollInput();
+        answerWaitingLines();
+        if (UciSearch.stopRequested || waitingLineCount() >= MAX_WAITING_LINES) break;
+        if (inputEnded()) break;
+        usleep(2000);
+    }
+}
+
+static void printThinkingAsInfo(ThinkingKind kind, int depth, int score, long, uint32_t nodes,
+                                Move move) {
+    if (kind != THINKING_ITERATION) return;
+    const int64_t milliseconds = int64_t(elapsedSeconds * 1000.0);
+    const int64_t nps = int64_t(double(nodes) / std::max(elapsedSeconds, 0.001));
+    char scoreText[32];
+    // A mate score tells that there is a mate, not how far: the search does not measure the
+    // distance. The moves the iteration depth spans are the most it can be.
+    const int mateMoves = (depth + 1) / 2;
+    if (score >= MATE_SCORE)
+        std::snprintf(scoreText, sizeof scoreText, "mate %d", mateMoves);
+    else if (score <= -MATE_SCORE)
+        std::snprintf(scoreText, sizeof scoreText, "mate -%d", mateMoves);
+    else
+        std::snprintf(scoreText, sizeof scoreText, "cp %d", score);
+    char text[6];
+    moveText(move, text);
+    std::printf("info depth %d score %s time %lld nodes %lu nps %lld pv %s\n", depth, scoreText,
+                (long long)milliseconds, (unsigned long)nodes, (long long)nps, text);
+    std::fflush(stdout);
+}
+
+// Reads the words of go into the record; false, with the reason told, when a number is missing
+// or unreadable.
+static bool readGo(const char* line, UciGoRecord& go) {
+    go = {{UCI_NOT_GIVEN, UCI_NOT_GIVEN}, {UCI_NOT_GIVEN, UCI_NOT_GIVEN}, 0, UCI_NOT_GIVEN,
+          UCI_NOT_GIVEN, 0, 0, 0};
+    struct NumberWord {
+        const char* name;
+        int64_t* field;
+        bool mayBeNegative;  // a clock may be overdrawn; it counts as 0
+    };
+    const NumberWord numbers[] = {
+        {"wtime", &go.time[WHITE], true},         {"btime", &go.time[BLACK], true},
+        {"winc", &go.increment[WHITE], true},     {"binc", &go.increment[BLACK], true},
+        {"movestogo", &go.movesToGo, false},      {"movetime", &go.moveTime, true},
+        {"depth", &go.depth, false},              {"nodes", &go.nodes, false},
+    };
+    const char* p = line;
+    char word[LINE_BUFFER_SIZE], number[LINE_BUFFER_SIZE];
+    nextWord(p, word);  // go
+    bool inSearchMoves = false;
+    while (nextWord(p, word)) {
+        const NumberWord* found = nullptr;
+        for (const NumberWord& n : numbers)
+            if (std::strcmp(word, n.name) == 0) found = &n;
+        if (found) {
+            inSearchMoves = false;
+            int64_t value = 0;
+            if (!nextWord(p, number) || !readInteger(number, value) ||
+                (!found->mayBeNegative && value < 0)) {
+                infoString("go: %s needs a number, not: %s", found->name, number[0] ? number : "(nothing)");
+                return false;
+            }
+            *found->field = value;
+        } else if (std::strcmp(word, "infinite") == 0) {
+            go.infinite = 1;
+            inSearchMoves = false;
+        } else if (std::strcmp(word, "ponder") == 0) {
+            go.ponder = 1;
+            inSearchMoves = false;
+        } else if (std::strcmp(word, "mate") == 0) {
+            nextWord(p, number);
+            infoString("go: mate is not supported; the search goes on as without it");
+            inSearchMoves = false;
+        } else if (std::strcmp(word, "searchmoves") == 0) {
+            infoString("go: searchmoves is not supported; every move is searched");
+            inSearchMoves = true;
+        } else if (!inSearchMoves) {
+            infoString("go: unknown word ignored: %s", word);
+        }
+    }
+    return true;
+}
+
+static void printBestMove(Move m) {
+    char text[6];
+    if (m)
+        moveText(m, text);
+    else
+        std::strcpy(text, "0000");
+    std::printf("bestmove %s\n", text);
+    std::fflush(stdout);
+}
+
+static void handleGo(const char* line) {
+    UciGoRecord go;
+    if (!readGo(line, go)) {
+        printBestMove(0);
+        return;
+    }
+    if (!gameHasPosition()) {
+        infoString("go: no position; send position first");
+        printBestMove(0);
+        return;
+    }
+    const double clockBudget = uciTimeBudget(go, EngineState.sideToMove);
+    UciSearch.pondering = go.ponder && !go.infinite;
+    UciSearch.ponderBudget = clockBudget;
+    UciSearch.nodeLimit = go.nodes;
+    UciSearch.stopRequested = 0;
+    const bool untilStop = go.infinite || go.ponder;
+    SearchLimitsRecord limits;
+    limits.timeBudget = untilStop ? NO_TIME_LIMIT : clockBudget;
+    limits.depthLimit =
+        go.depth == UCI_NOT_GIVEN ? DEFAULT_MAX_DEPTH : int(std::min<int64_t>(go.depth, HISTORY_SIZE));
+    // Analysis asks for a search: the book answers games only.
+    limits.consultBook = ownBook && !go.infinite;
+
+    SearchHooks = {pollDuringSearch, printThinkingAsInfo};
+    const Move m = searchGameMove(limits);
+    SearchHooks = {nullptr, nullptr};
+    if (go.infinite || UciSearch.pondering) waitForStop();
+    printBestMove(m);
+}
+
+// ---- The command loop ----
+
+bool isUciEndingCommand(const char* line) {
+    const char* p = line;
+    char word[LINE_BUFFER_SIZE];
+    return nextWord(p, word) && std::strcmp(word, "quit") == 0;
+}
+
+CommandOutcome handleUciLine(const char* line) {
+    const char* p = line;
+    char word[LINE_BUFFER_SIZE];
+    if (!nextWord(p, word)) return COMMAND_CONTINUE;
+    if (std::strcmp(word, "isready") == 0) {
+        std::printf("readyok\n");
+        std::fflush(stdout);
+    } else if (std::strcmp(word, "position") == 0) {
+        handlePosition(line);
+    } else if (std::strcmp(word, "go") == 0) {
+        handleGo(line);
+    } else if (std::strcmp(word, "setoption") == 0) {
+        handleSetoption(line);
+    } else if (std::strcmp(word, "ucinewgame") == 0) {
+        allocateHashTable();
+    } else if (std::strcmp(word, "quit") == 0) {
+        shutdownEngine();
+        return COMMAND_END_PROGRAM;
+    } else if (std::strcmp(word, "uci") == 0) {
+        printIdentity();
+    } else if (std::strcmp(word, "stop") == 0 || std::strcmp(word, "ponderhit") == 0 ||
+               std::strcmp(word, "debug") == 0 || std::strcmp(word, "register") == 0) {
+        // Nothing to stop or hit outside a search; no debug output and no registration.
+    } else {
+        infoString("unknown command: %s", word);
+    }
+    return COMMAND_CONTINUE;
+}
+
+void runUciMode() {
+    startUciMode();
+    static char line[UCI_LINE_SIZE];
+    bool tooLong = false;
+    while (readUciLine(line, tooLong)) {
+        if (tooLong) {
+            infoString("line longer than %d characters ignored", UCI_LINE_SIZE - 1);
+            continue;
+        }
+        if (handleUciLine(line) == COMMAND_END_PROGRAM) return;
+    }
+    // The end of the input ends the run as `quit` does.
+    shutdownEngine();
+}

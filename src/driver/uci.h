@@ -1,0 +1,53 @@
+// The UCI front end: entered by `uci` as the first command, for the rest of the run. It reads
+// command lines through the line reader (input.h), plays the game through game.h and prints only
+// UCI's replies: id, option, uciok, readyok, info and bestmove lines. While it searches it answers
+// isready, stop, ponderhit and quit at once; other lines wait for the search to end.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "driver/xboard.h"
+
+// A line of UCI input may be far longer than a line of the reader: `position startpos moves ...`
+// carries the whole game. The reader's pieces are joined up to this many characters.
+constexpr int UCI_LINE_SIZE = 32768;
+
+constexpr int64_t UCI_NOT_GIVEN = -1;
+
+// What one `go` asks for. Times in milliseconds; UCI_NOT_GIVEN (or 0 for movesToGo and nodes)
+// where the line does not say.
+struct UciGoRecord {
+    int64_t time[2];       // wtime, btime: the clock of each side
+    int64_t increment[2];  // winc, binc
+    int64_t movesToGo;     // moves to the next time control; 0: sudden death
+    int64_t moveTime;      // movetime: exactly this long
+    int64_t depth;         // deepest iteration
+    int64_t nodes;         // stop once this many nodes are searched; 0: no limit
+    int infinite;          // search until `stop`
+    int ponder;            // search until `stop`, or until `ponderhit` turns on the clock
+};
+
+// The moves a clock is shared over when `go` gives no movestogo.
+constexpr int UCI_DEFAULT_MOVES_TO_GO = 40;
+
+// The seconds that the search of side may use under go's movetime or clock: with movetime that
+// long less a small margin; with side's clock a share of it by movestogo (40 when absent) plus most
+// of the increment, never more than what is left less a reserve. NO_TIME_LIMIT when go gives
+// neither (depth, nodes, infinite, or nothing).
+double uciTimeBudget(const UciGoRecord& go, Colour side);
+
+// Answers the `uci` that entered the mode, reads lines until `quit` or the end of the input, and
+// shuts the engine down.
+void runUciMode();
+
+// The handshake that answers `uci`; from then on the core's comments are info strings. The reply
+// begins on a line of its own, after the console prompt that preceded the read.
+void startUciMode();
+
+// Handles one whole UCI line (with or without its line feed). COMMAND_END_PROGRAM after `quit`,
+// which has then shut the engine down.
+CommandOutcome handleUciLine(const char* line);
+
+// True when the line is `quit`.
+bool isUciEndingCommand(const char* line);
