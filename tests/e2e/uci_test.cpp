@@ -1,0 +1,514 @@
+// UCI mode through the programs' standard input and output: the handshake, position, go with its
+// limits, stop and isready during a search, the options, and bad input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/engine_programs.h"
+#include "e2e/game_mirror.h"
+
+namespace {
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const DEBIAN_BOOK = "/usr/share/games/gnuchess/book.bin";
+
+const char* const UCI_REPLY =
+    "id name Vornix Tolm 0204 KW\n"
+    "id author the Vornix developers\n"
+    "option name Hash type spin default 64 min 1 max 2047\n"
+    "option name OwnBook type check default true\n"
+    "option name Clear Hash type button\n"
+    "uciok\n";
+
+// One engine in UCI mode in a fresh empty folder (no book.bin unless a test links one).
+class UciSession {
+public:
+    explicit UciSession(const std::string& program, bool withBook = false) {
+        if (withBook && symlink(DEBIAN_BOOK, (dir_.path() + "/book.bin").c_str()) != 0) return;
+        engine_.reset(new EngineProcess(program, dir_.path()));
+        engine_->send("uci\n");
+        bool found = false;
+        engine_->readUntil("uciok\n", 10000, &found);
+        ok_ = engine_->started() && found;
+    }
+
+    bool ok() const { return ok_; }
+    EngineProcess& engine() { return *engine_; }
+
+    // Sends the lines and an isready, and returns what they print before its readyok.
+    std::string exchange(const std::string& lines, int timeoutMs = 30000) {
+        engine_->send(lines + "isready\n");
+        bool found = false;
+        std::string out = engine_->readUntil("readyok\n", timeoutMs, &found);
+        if (!found) ok_ = false;
+        return found ? out.substr(0, out.size() - 8) : out;
+    }
+
+    // Sends the lines, the last of them a go, and returns what they print up to its bestmove line.
+    std::string search(const std::string& lines, int timeoutMs = 60000) {
+        engine_->send(lines);
+        bool found = false;
+        std::string out = engine_->readUntil("bestmove ", timeoutMs, &found);
+        if (!found) {
+            ok_ = false;
+            return out;
+        }
+        return out + engine_->readUntil("\n", 5000);
+    }
+
+    bool quit() {
+        engine_->send("quit\n");
+        int status = -1;
+        return engine_->waitExit(10000, &status) && status == 0;
+    }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<EngineProcess> engine_;
+    bool ok_ = false;
+};
+
+// The move of the bestmove line, "" when there is none.
+std::string bestMove(const std::string& out) {
+    const size_t at = out.rfind("bestmove ");
+    if (at == std::string::npos) return "";
+    const size_t end = out.find_first_of(" \n", at + 9);
+    return out.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+}
+
+std::vector<std::string> infoStrings(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& l : splitLines(out))
+        if (l.rfind("info string ", 0) == 0) found.push_back(l.substr(12));
+    return found;
+}
+
+// Nothing of the xboard and console output in UCI mode: no diagram or comment, no prompt, no eval
+// line, no xboard thinking line; every line is one of UCI's.
+void expectOnlyUciLines(const std::string& out) {
+    static const std::regex uciLine(
+        "(id (name|author) .*|option name .*|uciok|readyok|bestmove [a-h1-8qrbn0]{4,5}|"
+        "info string .*|info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ "
+        "nodes [0-9]+ nps [0-9]+ pv [a-h1-8qrbn]{4,5})");
+    for (const std::string& l : splitLines(out))
+        EXPECT_TRUE(std::regex_match(l, uciLine)) << "not a UCI line: '" << l << "' in\n" << out;
+}
+
+// The game of a position line, kept by the test from the engine core's own board code.
+MirrorGame mirrorOf(const std::string& fen, const std::vector<std::string>& moves) {
+    initMirrorTables();
+    MirrorGame g;
+    EXPECT_TRUE(setupMirror(g, fen)) << fen;
+    for (const std::string& m : moves) EXPECT_TRUE(playMirrorMove(g, m)) << m;
+    return g;
+}
+
+bool isLegal(MirrorGame game, const std::string& move) {
+    const std::vector<std::string> legal = rulesMoveTexts(game);
+    return std::find(legal.begin(), legal.end(), move) != legal.end();
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& s : list) out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
+struct InfoLine {
+    int depth;
+    std::string score;  // "cp 25", "mate 2"
+    long nodes;
+    std::string move;
+};
+
+std::vector<InfoLine> infoLines(const std::string& out) {
+    static const std::regex info(
+        "info depth ([0-9]+) score ((?:cp|mate) -?[0-9]+) time [0-9]+ nodes ([0-9]+) nps [0-9]+ "
+        "pv ([a-h1-8qrbn]+)");
+    std::vector<InfoLine> found;
+    for (const std::string& l : splitLines(out)) {
+        std::smatch m;
+        if (std::regex_match(l, m, info))
+            found.push_back({std::stoi(m[1]), m[2], std::stol(m[3]), m[4]});
+    }
+    return found;
+}
+
+class UciTest : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Programs, UciTest, BothPrograms(), ProgramName);
+
+TEST_P(UciTest, HandshakeStartsOnALineOfItsOwnAfterThePrompt) {
+    SessionResult r = runSession(GetParam(), "uci\nisready\nquit\n");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(afterBanner(r.output), std::string("> \n") + UCI_REPLY + "readyok\n");
+}
+
+TEST_P(UciTest, UciAfterAnotherCommandIsNotUciMode) {
+    SessionResult r = runSession(GetParam(), "xboard\nuci\nprotover 2\nquit\n");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(afterBanner(r.output), std::string("> feature done=0\n") + FEATURE_BLOCK);
+}
+
+TEST_P(UciTest, EndOfInputEndsTheRun) {
+    SessionResult r = runSession(GetParam(), "uci\nposition startpos\n");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitStatus, 0);
+}
+
+struct PositionCase {
+    const char* name;
+    const char* fen;  // nullptr: startpos
+    const char* moves;
+};
+
+// Castling both ways, en passant by both sides, promotions to a knight and a rook with capture.
+const PositionCase PositionCases[] = {
+    {"castling_en_passant_underpromotion", nullptr,
+     "e2e4 g8f6 e4e5 d7d5 e5d6 e7d6 g1f3 f8e7 f1c4 e8g8 e1g1 b8c6 d2d4 c8e6 b1c3 a7a5 c3b5 a5a4 "
+     "b2b4 a4b3 a2a3 b3b2 c1d2 b2a1n"},
+    {"promotion_to_rook_by_capture", "2r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7c8r e8d7"},
+    {"queenside_castling_from_fen", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8 e1g1"},
+    {"en_passant_from_the_fen_field", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6 e8d7"},
+};
+
+TEST_P(UciTest, PositionPlaysEveryKindOfMove) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    for (const PositionCase& c : PositionCases) {
+        SCOPED_TRACE(c.name);
+        const std::string position = c.fen ? std::string("position fen ") + c.fen : "position startpos";
+        const std::string out = s.search(position + " moves " + c.moves + "\ngo depth 2\n");
+        ASSERT_TRUE(s.ok()) << out;
+        EXPECT_EQ(infoStrings(out), std::vector<std::string>{"no book.bin found"}) << out;
+        expectOnlyUciLines(out);
+        EXPECT_TRUE(isLegal(mirrorOf(c.fen ? c.fen : START_FEN, words(c.moves)), bestMove(out))) << out;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(UciTest, LongMoveListBeyondOneReadLine) {
+    // 81 plies: some 400 characters, more than a line of the reader takes at once; past the
+    // book's plies, so nothing is said.
+    std::vector<std::string> moves;
+    for (int i = 0; i < 20; i++)
+        for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) moves.push_back(m);
+    moves.push_back("e2e4");
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string out = s.search("position startpos moves " + joined(moves) + "\ngo depth 1\n");
+    EXPECT_TRUE(infoStrings(out).empty()) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, moves), bestMove(out))) << out;
+}
+
+struct BadInputCase {
+    const char* name;
+    const char* before;   // a good setup sent first
+    const char* bad;      // the bad line
+    const char* says;     // the start of the info string it gets
+    bool noPosition;      // after it there is no position
+    const char* thenFen;  // the position the next go searches (the one kept)
+    const char* thenMoves;
+};
+
+const BadInputCase BadInputCases[] = {
+    {"unknown_option", "position startpos\n", "setoption name Nullmove value true",
+     "no such option: Nullmove", false, START_FEN, ""},
+    {"hash_not_a_number", "position startpos\n", "setoption name Hash value lots",
+     "Hash takes a number of megabytes from 1 to 2047, not: lots", false, START_FEN, ""},
+    {"hash_out_of_range", "position startpos\n", "setoption name Hash value 4096",
+     "Hash takes a number of megabytes from 1 to 2047, not: 4096", false, START_FEN, ""},
+    {"ownbook_not_a_boolean", "position startpos\n", "setoption name OwnBook value maybe",
+     "OwnBook is true or false, not: maybe", false, START_FEN, ""},
+    {"unusable_fen", "position startpos\n", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+     "unusable FEN, no position until the next good one: 8/8/8/8/8/8/8/8 w - - 0 1", true,
+     nullptr, nullptr},
+    {"illegal_move_keeps_the_moves_before_it", "", "position startpos moves e2e4 e7e5 e1e3 b8c6",
+     "illegal move, the position is the one before it: e1e3", false, START_FEN, "e2e4 e7e5"},
+    {"not_a_move", "", "position startpos moves e2e4 castles", "illegal move, the position is the one before it: castles",
+     false, START_FEN, "e2e4"},
+    {"position_without_startpos_or_fen", "position startpos moves d2d4\n", "position current",
+     "position needs startpos or fen, not: current", false, START_FEN, "d2d4"},
+    {"word_after_startpos", "position startpos moves d2d4\n", "position startpos e2e4",
+     "position: moves expected after startpos, not: e2e4", false, START_FEN, "d2d4"},
+    {"unknown_command", "position startpos moves c2c4\n", "flip", "unknown command: flip", false,
+     START_FEN, "c2c4"},
+};
+
+TEST_P(UciTest, BadInputIsToldAndChangesNothing) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    for (const BadInputCase& c : BadInputCases) {
+        SCOPED_TRACE(c.name);
+        s.exchange(c.before);
+        const std::string told = s.exchange(std::string(c.bad) + "\n");
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(told, std::string("info string ") + c.says + "\n");
+        const std::string out = s.search("go depth 2\n");
+        ASSERT_TRUE(s.ok()) << out;
+        expectOnlyUciLines(out);
+        if (c.noPosition) {
+            EXPECT_EQ(out, "info string go: no position; send position first\nbestmove 0000\n");
+            continue;
+        }
+        EXPECT_TRUE(isLegal(mirrorOf(c.thenFen, words(c.thenMoves)), bestMove(out))) << out;
+    }
+    // After all of them a good search.
+    const std::string out = s.search("position startpos moves e2e4\ngo depth 3\n");
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(UciTest, BadGoIsToldAndAnsweredWithoutAMove) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.search("go depth 2\n"),
+              "info string go: no position; send position first\nbestmove 0000\n");
+    const struct {
+        const char* go;
+        const char* says;
+    } cases[] = {
+        {"go wtime soon", "go: wtime needs a number, not: soon"},
+        {"go depth -3", "go: depth needs a number, not: -3"},
+        {"go movetime", "go: movetime needs a number, not: (nothing)"},
+        {"go nodes 99999999999999999999999", "go: nodes needs a number, not: 99999999999999999999999"},
+    };
+    s.exchange("position startpos\n");
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.search(std::string(c.go) + "\n"),
+                  std::string("info string ") + c.says + "\nbestmove 0000\n");
+    }
+    const std::string out = s.search("go depth 2\n");
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(UciTest, DepthSixPrintsIterationsOneToSix) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string out = s.search("position startpos moves e2e4 e7e5\ngo depth 6\n");
+    expectOnlyUciLines(out);
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(lines.size(), 6u) << out;
+    for (int d = 1; d <= 6; d++) EXPECT_EQ(lines[d - 1].depth, d);
+    EXPECT_EQ(bestMove(out), lines.back().move);
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
+}
+
+TEST_P(UciTest, NoLegalMoveAnswersNullMove) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    // Black is mated; then stalemated.
+    EXPECT_EQ(s.search("position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n"), "bestmove 0000\n");
+    EXPECT_EQ(s.search("position fen 7k/8/6QK/8/8/8/8/8 b - - 0 1\ngo wtime 1000 btime 1000\n"),
+              "bestmove 0000\n");
+}
+
+TEST_P(UciTest, MateScoreIsInMovesForTheSideThatMates) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    // White mates on the back rank: every iteration scores mate, in the moves its depth spans.
+    std::string out = s.search("position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\ngo depth 4\n");
+    std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(lines.size(), 4u) << out;
+    for (const InfoLine& l : lines) EXPECT_EQ(l.score, "mate " + std::to_string((l.depth + 1) / 2));
+    EXPECT_EQ(bestMove(out), "a1a8");
+    // Black to move has only Kb8, and Rh8 mates.
+    out = s.search("position fen k7/8/1K6/8/8/8/8/7R b - - 0 1\ngo depth 3\n");
+    lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.back().score, "mate -2") << out;
+}
+
+TEST_P(UciTest, RepetitionThroughTheMoveListScoresZero) {
+    // White is a queen up; black to move can repeat the position a third time with g8f6.
+    const char* fen = "6nk/Q7/8/8/8/8/8/K7 b - - 0 1";
+    const std::string twice = "g8f6 a1b1 f6g8 b1a1 g8f6 a1b1 f6g8 b1a1";
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    std::string out = s.search(std::string("position fen ") + fen + "\ngo depth 3\n");
+    std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    EXPECT_LT(std::stoi(lines.back().score.substr(3)), -500) << out;
+    out = s.search("ucinewgame\nposition fen " + std::string(fen) + " moves " + twice + "\ngo depth 3\n");
+    lines = infoLines(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    for (const InfoLine& l : lines) EXPECT_EQ(l.score, "cp 0") << out;
+    EXPECT_EQ(bestMove(out), "g8f6");
+}
+
+TEST_P(UciTest, MovetimeOneSecondAnswersWithinOnePointTwo) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("position startpos moves d2d4 d7d5 c2c4\n");
+    const long long start = monotonicMilliseconds();
+    const std::string out = s.search("go movetime 1000\n", 5000);
+    const long long took = monotonicMilliseconds() - start;
+    ASSERT_TRUE(s.ok()) << out;
+    EXPECT_LT(took, 1200) << out;
+    EXPECT_GT(took, 700) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"d2d4", "d7d5", "c2c4"}), bestMove(out))) << out;
+}
+
+TEST_P(UciTest, StopEndsAnInfiniteSearchAtOnce) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.engine().send("position startpos\ngo infinite\n");
+    // Nothing answers an infinite search by itself.
+    bool found = false;
+    s.engine().readUntil("bestmove", 500, &found);
+    EXPECT_FALSE(found);
+    const long long start = monotonicMilliseconds();
+    const std::string out = s.search("stop\n", 2000);
+    EXPECT_LT(monotonicMilliseconds() - start, 200) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(UciTest, IsreadyDuringASearchIsAnsweredAndTheSearchGoesOn) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.engine().send("position startpos moves e2e4\ngo infinite\n");
+    s.engine().readFor(300);
+    const long long start = monotonicMilliseconds();
+    const std::string reply = s.exchange("", 2000);
+    EXPECT_LT(monotonicMilliseconds() - start, 200);
+    EXPECT_TRUE(s.ok());
+    EXPECT_EQ(reply.find("bestmove"), std::string::npos) << reply;
+    // Still searching: no answer until stop.
+    bool found = false;
+    s.engine().readUntil("bestmove", 300, &found);
+    EXPECT_FALSE(found);
+    const std::string out = s.search("stop\n", 2000);
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
+}
+
+TEST_P(UciTest, PonderhitTurnsTheClockOn) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.engine().send("position startpos moves e2e4 e7e5\ngo ponder wtime 2000 btime 2000\n");
+    bool found = false;
+    s.engine().readUntil("bestmove", 400, &found);
+    EXPECT_FALSE(found) << "pondering answers only after ponderhit or stop";
+    const long long start = monotonicMilliseconds();
+    const std::string out = s.search("ponderhit\n", 3000);
+    // 2000 / 40 ms for the move once the opponent has played it.
+    EXPECT_LT(monotonicMilliseconds() - start, 500) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
+}
+
+TEST_P(UciTest, NodeLimitEndsTheSearch) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string out = s.search("position startpos\ngo nodes 20000\n", 10000);
+    ASSERT_TRUE(s.ok()) << out;
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    // Checked every so many nodes: the count is passed by at most a few thousand.
+    EXPECT_LT(lines.back().nodes, 20000 + 10000) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
+}
+
+TEST_P(UciTest, OwnBookPlaysFromTheBookUntilSwitchedOff) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    UciSession s(GetParam(), true);
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.search("position startpos\ngo depth 5\n"),
+              "info string Bookmove:move e2e4\nbestmove e2e4\n");
+    s.exchange("setoption name OwnBook value false\n");
+    const std::string out = s.search("position startpos\ngo depth 2\n");
+    EXPECT_EQ(infoLines(out).size(), 2u) << out;
+    EXPECT_TRUE(infoStrings(out).empty()) << out;
+}
+
+TEST_P(UciTest, OptionsAreTaken) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    // Names in any case; a button needs no value.
+    EXPECT_EQ(s.exchange("setoption name hash value 16\nsetoption name Clear Hash\n"
+                         "setoption name ownbook value FALSE\nucinewgame\n"),
+              "");
+    const std::string out = s.search("position startpos\ngo depth 1\n");
+    // With the book off it is not looked for.
+    EXPECT_TRUE(infoStrings(out).empty()) << out;
+    EXPECT_EQ(infoLines(out).size(), 1u) << out;
+}
+
+struct SameSearchCase {
+    const char* name;
+    const char* fen;
+    const char* moves;
+};
+
+const SameSearchCase SameSearchCases[] = {
+    {"start_position_after_four_moves", START_FEN, "e2e4 c7c5 g1f3 d7d6"},
+    {"middle_game", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8", ""},
+    {"en_passant_field", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", ""},
+};
+
+// The last xboard thinking line of a search: "depth score time nodes move".
+std::vector<std::string> lastXboardThinking(const std::string& out) {
+    std::vector<std::string> last;
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        if (w.size() == 5 && std::isdigit(static_cast<unsigned char>(w[0][0]))) last = w;
+    }
+    return last;
+}
+
+TEST_P(UciTest, SameNodesAndMoveAsInXboardMode) {
+    for (const SameSearchCase& c : SameSearchCases) {
+        SCOPED_TRACE(c.name);
+        XboardSession x(GetParam());
+        ASSERT_TRUE(x.ok());
+        std::string lines = std::string("setboard ") + c.fen + "\nforce\n";
+        for (const std::string& m : words(c.moves)) lines += "usermove " + m + "\n";
+        const std::string xout = x.exchange(lines + "level 40 100 0\nsd 6\ngo\n");
+        const std::vector<std::string> xlast = lastXboardThinking(xout);
+        ASSERT_EQ(xlast.size(), 5u) << xout;
+        EXPECT_EQ(xlast[0], "6");
+
+        UciSession u(GetParam());
+        ASSERT_TRUE(u.ok());
+        const std::string uout = u.search(std::string("position fen ") + c.fen +
+                                          (*c.moves ? std::string(" moves ") + c.moves : "") +
+                                          "\ngo depth 6\n");
+        const std::vector<InfoLine> ulines = infoLines(uout);
+        ASSERT_FALSE(ulines.empty()) << uout;
+        EXPECT_EQ(ulines.back().depth, 6);
+        EXPECT_EQ(std::to_string(ulines.back().nodes), xlast[3]) << xout << uout;
+        EXPECT_EQ(ulines.back().move, xlast[4]);
+        EXPECT_EQ(bestMove(uout), xlast[4]);
+        EXPECT_NE(xout.find("move " + xlast[4] + "\n"), std::string::npos) << xout;
+    }
+}
+
+TEST_P(UciTest, QuitDuringASearchAnswersAndExits) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.engine().send("position startpos\ngo infinite\n");
+    s.engine().readFor(200);
+    s.engine().send("quit\n");
+    const std::string out = s.engine().readToEnd(3000);
+    EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+    int status = -1;
+    EXPECT_TRUE(s.engine().waitExit(3000, &status));
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
