@@ -1,5 +1,6 @@
 // Short matches in a real interface: xboard in match mode under Xvfb, each program against
-// Debian's fairymax, two games at a repeating control and one at sudden death. The saved PGN and
+// Debian's fairymax, two games at a repeating control and one at sudden death; in xboard mode, and
+// in UCI mode through Debian's polyglot. The saved PGN and
 // xboard's logs must show no game lost by an illegal move, a false illegal-move claim, a time
 // forfeit, a crash or a disconnect of ours.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace {
 
 const char* const XBOARD = "/usr/games/xboard";
 const char* const FAIRYMAX = "/usr/games/fairymax";
+const char* const POLYGLOT = "/usr/games/polyglot";
 const char* const DEBIAN_BOOK = "/usr/share/games/gnuchess/book.bin";
 // Debian's fairymax 5.0b often dies on xboard's `computer` line when its memory is laid out at
 // random; with address randomisation off (setarch -R, util-linux) it does not.
@@ -32,7 +34,7 @@ const char* const OUR_NAME = "Vornix";
 const int MATCH_LIMIT_SECONDS = 280;
 
 struct Match {
-    std::string program;            // our engine
+    std::string program;            // our engine's command line
     std::vector<std::string> clock;  // xboard's time-control flags
     int games;
     std::string folder;             // working folder of the match
@@ -189,16 +191,8 @@ void checkMatch(const Match& m) {
     }
 }
 
-TEST(Interop, MatchesInXboardAgainstFairymax) {
-    for (const char* tool : {XBOARD, FAIRYMAX}) ASSERT_TRUE(fileExists(tool)) << tool;
-    std::vector<TempDir> folders(4);
-    std::vector<Match> matches;
-    int index = 0;
-    for (const char* program : {VORNIX64_PATH, VORNIX32_PATH}) {
-        // 40 moves in 20 seconds, repeating; and 20 seconds for the whole game.
-        matches.push_back({program, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()});
-        matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 1, folders[index++].path()});
-    }
+// Plays the matches at once, each in its own folder, and checks every one of them.
+void playMatches(std::vector<Match>& matches, std::vector<TempDir>& folders) {
     const long long deadline = monotonicMilliseconds() + MATCH_LIMIT_SECONDS * 1000LL;
     for (size_t i = 0; i < matches.size(); i++) {
         startMatch(matches[i], int(i));
@@ -212,6 +206,35 @@ TEST(Interop, MatchesInXboardAgainstFairymax) {
             f.keep();
             std::printf("kept %s\n", f.path().c_str());
         }
+}
+
+TEST(Interop, MatchesInXboardAgainstFairymax) {
+    for (const char* tool : {XBOARD, FAIRYMAX}) ASSERT_TRUE(fileExists(tool)) << tool;
+    std::vector<TempDir> folders(4);
+    std::vector<Match> matches;
+    int index = 0;
+    for (const char* program : {VORNIX64_PATH, VORNIX32_PATH}) {
+        // 40 moves in 20 seconds, repeating; and 20 seconds for the whole game.
+        matches.push_back({program, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()});
+        matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 1, folders[index++].path()});
+    }
+    playMatches(matches, folders);
+}
+
+// The same engine in UCI mode, through Debian's polyglot, which speaks xboard to the interface
+// and UCI to the engine (as it does for Debian's stockfish).
+TEST(Interop, UciThroughPolyglotAgainstFairymax) {
+    for (const char* tool : {XBOARD, FAIRYMAX, POLYGLOT}) ASSERT_TRUE(fileExists(tool)) << tool;
+    std::vector<TempDir> folders(4);
+    std::vector<Match> matches;
+    int index = 0;
+    for (const char* program : {VORNIX64_PATH, VORNIX32_PATH}) {
+        const std::string command = std::string(POLYGLOT) + " -noini -ec " + program;
+        // 40 moves in 20 seconds, repeating; and 10 seconds for the whole game.
+        matches.push_back({command, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()});
+        matches.push_back({command, {"-tc", "0:10", "-inc", "0"}, 1, folders[index++].path()});
+    }
+    playMatches(matches, folders);
 }
 
 }  // namespace
