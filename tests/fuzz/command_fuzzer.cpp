@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes through the command loop, as the engine reads them from
 // standard input: the lines wait in the line reader's queue, as a session piped in whole does, so
 // that the searches see the lines after them (the dropped-move rule, analysis stopped by the next
-// command, ? and . among them). The commands that end the program are left out, every search is
+// command, ? and . among them). As in the engine, an input whose first command is `uci` runs in
+// UCI mode instead, line by line. The commands that end the program are left out, every search is
 // kept short, and the game position is checked after every command.
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +10,13 @@
 #include <cstring>
 
 #include "board/bitboard.h"
+#include "board/comment.h"
 #include "board/keys.h"
 #include "board/validate.h"
 #include "driver/game.h"
+#include "driver/input.h"
 #include "driver/state.h"
+#include "driver/uci.h"
 #include "driver/xboard.h"
 #include "search/tt.h"
 
@@ -51,8 +55,62 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// A `setoption name Hash ...` line (any case) becomes the fuzzer's small table.
+static bool isHashOptionLine(const char* line) {
+    char lower[UCI_LINE_SIZE];
+    size_t n = 0;
+    for (; line[n] && n + 1 < sizeof lower; n++)
+        lower[n] = char(line[n] >= 'A' && line[n] <= 'Z' ? line[n] - 'A' + 'a' : line[n]);
+    lower[n] = '\0';
+    return std::strstr(lower, "setoption") && std::strstr(lower, "hash");
+}
+
+static bool isBlankByte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the first line with a word is `uci`, as the engine decides its mode.
+static bool startsWithUci(const uint8_t* data, size_t size) {
+    size_t i = 0;
+    while (i < size && isBlankByte(data[i])) i++;
+    if (i + 3 > size || std::memcmp(data + i, "uci", 3) != 0) return false;
+    return i + 3 == size || isBlankByte(data[i + 3]);
+}
+
+// One UCI line. Every search is stopped at its first look at the input by a `stop` that waits
+// there; whatever is left waiting afterwards is dropped.
+static void handleFuzzedUciLine(char* line) {
+    if (isUciEndingCommand(line)) return;
+    if (isHashOptionLine(line)) std::strcpy(line, "setoption name Hash value 1\n");
+    queueInputLine("stop\n");
+    handleUciLine(line);
+    while (waitingLineCount() > 0) removeWaitingLine(0);
+    checkGamePosition();
+}
+
+// A UCI session, line by line as the UCI front end joins them (up to UCI_LINE_SIZE - 1).
+static void fuzzUciInput(const uint8_t* data, size_t size) {
+    startUciMode();
+    static char line[UCI_LINE_SIZE];
+    size_t start = 0;
+    while (start < size) {
+        size_t n = 0;
+        while (start + n < size && n < UCI_LINE_SIZE - 1) {
+            const char c = char(data[start + n]);
+            line[n++] = c;
+            if (c == '\n') break;
+        }
+        line[n] = '\0';
+        start += n;
+        handleFuzzedUciLine(line);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setInputStream(nullptr);
+    CommentHook = nullptr;
+    if (startsWithUci(data, size)) {
+        fuzzUciInput(data, size);
+        return 0;
+    }
     char line[LINE_BUFFER_SIZE];
     size_t start = 0;
     for (;;) {
