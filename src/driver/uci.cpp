@@ -276,6 +276,7 @@ static void handlePosition(const char* line) {
 
 // The search under way: what `ponderhit` and the node limit need.
 struct UciSearchRecord {
+    int infinite;          // answers only after stop
     int pondering;         // searching on the opponent's time; ponderhit turns the clock on
     double ponderBudget;   // the seconds granted from ponderhit on
     int64_t nodeLimit;     // 0: none
@@ -315,8 +316,6 @@ static void answerWaitingLines() {
                     // The opponent played the move pondered on: the clock runs from now.
                     UciSearch.pondering = 0;
                     SearchLimits.timeBudget = elapsedSeconds + UciSearch.ponderBudget;
-                } else {
-                    UciSearch.stopRequested = 1;
                 }
                 removeWaitingLine(i);
                 continue;
@@ -339,14 +338,19 @@ static void pollDuringSearch() {
     if (waitingLineCount() >= MAX_WAITING_LINES) stopFlag = 1;
 }
 
-// After a search that must not answer by itself (infinite, or pondering not yet hit): waits for
-// stop, ponderhit or quit. The end of the input, or a reader full of other lines, also ends it.
+// Whether a search that has ended may answer: not an infinite one, nor one still pondering, until
+// stop (or quit) arrives.
+static bool mayAnswer() {
+    return UciSearch.stopRequested || !(UciSearch.infinite || UciSearch.pondering);
+}
+
+// After a search that must not answer by itself: waits for stop, ponderhit or quit. The end of
+// the input, or a reader full of other lines, also ends the wait.
 static void waitForStop() {
-    while (!UciSearch.stopRequested) {
+    for (;;) {
         pollInput();
         answerWaitingLines();
-        if (UciSearch.stopRequested || waitingLineCount() >= MAX_WAITING_LINES) break;
-        if (inputEnded()) break;
+        if (mayAnswer() || waitingLineCount() >= MAX_WAITING_LINES || inputEnded()) return;
         usleep(2000);
     }
 }
@@ -448,6 +452,7 @@ static void handleGo(const char* line) {
         return;
     }
     const double clockBudget = uciTimeBudget(go, EngineState.sideToMove);
+    UciSearch.infinite = go.infinite;
     UciSearch.pondering = go.ponder && !go.infinite;
     UciSearch.ponderBudget = clockBudget;
     UciSearch.nodeLimit = go.nodes;
@@ -463,7 +468,7 @@ static void handleGo(const char* line) {
     SearchHooks = {pollDuringSearch, printThinkingAsInfo};
     const Move m = searchGameMove(limits);
     SearchHooks = {nullptr, nullptr};
-    if (go.infinite || UciSearch.pondering) waitForStop();
+    if (!mayAnswer()) waitForStop();
     printBestMove(m);
 }
 
