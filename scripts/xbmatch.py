@@ -71,6 +71,9 @@ def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_bo
         "-mg", str(games), *flags,
         "-sgf", pgn, "-noGUI", "-autoflag", "-xexit", "-matchPause", "200",
         "-saveSettingsOnExit", "false",
+        # No end-game tables here: without this xboard names its default folder, and Debian's
+        # ethereal-chess dies on any Syzygy path that polyglot passes on.
+        "-egtFormats", "",
         "-debug", "-nameOfDebugFile", os.path.join(workdir, "xboard.debug"),
     ]
     log = open(os.path.join(workdir, "xboard.log"), "w")

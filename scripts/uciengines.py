@@ -1,0 +1,39 @@
+"""UCI engines in xboard matches: Debian's polyglot speaks xboard to xboard and UCI to the engine.
+
+Used by scripts/match, for our engine in UCI mode ("uci:PATH") and for UCI opponents.
+"""
+import os
+
+POLYGLOT = "/usr/games/polyglot"
+
+# UCI opponents by the name a user gives: the engine's command line and the options set for it.
+UCI_OPPONENTS = {
+    "stockfish": ("/usr/games/stockfish", {"Threads": "1", "Hash": "16"}),
+    # /usr/games/gnuchessu calls gnuchess by name; the program itself takes --uci.
+    "gnuchess-uci": ("/usr/games/gnuchess --uci", {}),
+    "ethereal": ("/usr/games/ethereal-chess", {"Threads": "1", "Hash": "16"}),
+}
+
+
+def is_uci(name):
+    """Whether an engine name given by the user means a UCI engine: a known one or "uci:COMMAND"."""
+    return name in UCI_OPPONENTS or name.startswith("uci:")
+
+
+def engine_of(name):
+    """The command line and the options of a UCI engine name."""
+    if name in UCI_OPPONENTS:
+        return UCI_OPPONENTS[name]
+    return name[len("uci:"):], {}
+
+
+def polyglot_command(name, workdir, role):
+    """The xboard command line (a list) that runs the UCI engine through polyglot, with an ini file
+    written to workdir as ROLE.ini. The engine runs in xboard's folder for it (book.bin there)."""
+    engine, options = engine_of(name)
+    ini = os.path.join(workdir, role + ".ini")
+    with open(ini, "w") as f:
+        f.write("[PolyGlot]\nEngineCommand = %s\nEngineDir = .\n[Engine]\n" % engine)
+        for key, value in options.items():
+            f.write("%s = %s\n" % (key, value))
+    return [POLYGLOT, ini]
