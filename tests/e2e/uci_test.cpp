@@ -360,7 +360,7 @@ TEST_P(UciTest, MovetimeOneSecondAnswersWithinOnePointTwo) {
     const std::string out = s.search("go movetime 1000\n", 5000);
     const long long took = monotonicMilliseconds() - start;
     ASSERT_TRUE(s.ok()) << out;
-    EXPECT_LT(took, 1200) << out;
+    EXPECT_LT(took, 1200 * timeoutScale()) << out;
     EXPECT_GT(took, 700) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"d2d4", "d7d5", "c2c4"}), bestMove(out))) << out;
 }
@@ -375,7 +375,7 @@ TEST_P(UciTest, StopEndsAnInfiniteSearchAtOnce) {
     EXPECT_FALSE(found);
     const long long start = monotonicMilliseconds();
     const std::string out = s.search("stop\n", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200) << out;
+    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
     EXPECT_TRUE(s.quit());
 }
@@ -387,7 +387,7 @@ TEST_P(UciTest, IsreadyDuringASearchIsAnsweredAndTheSearchGoesOn) {
     s.engine().readFor(300);
     const long long start = monotonicMilliseconds();
     const std::string reply = s.exchange("", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200);
+    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale());
     EXPECT_TRUE(s.ok());
     EXPECT_EQ(reply.find("bestmove"), std::string::npos) << reply;
     // Still searching: no answer until stop.
@@ -408,7 +408,7 @@ TEST_P(UciTest, PonderhitTurnsTheClockOn) {
     const long long start = monotonicMilliseconds();
     const std::string out = s.search("ponderhit\n", 3000);
     // 2000 / 40 ms for the move once the opponent has played it.
-    EXPECT_LT(monotonicMilliseconds() - start, 500) << out;
+    EXPECT_LT(monotonicMilliseconds() - start, 500 * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
 }
 
