@@ -23,8 +23,9 @@ constexpr double NO_TIME_LIMIT = 1.0e12;
 // not counted, as in internal iterative deepening, included), right after its clock check. The
 // function may read waiting input and set stopFlag (search.h) to 1: alpha-beta then returns 0 and
 // the search unwinds as on a time-out, the root returning the move of its last completed
-// iteration. It must print no thinking line and must not touch the game position. Node counts
-// are the same with or without it, as long as it does not stop the search.
+// iteration. It may also set a new SearchLimits.timeBudget (a ponder search whose clock starts).
+// It must print no thinking line and must not touch the game position. Node counts are the same
+// with or without it, as long as it does not stop the search.
 constexpr uint32_t SEARCH_POLL_INTERVAL = 1024;
 
 enum ThinkingKind {
