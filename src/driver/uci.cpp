@@ -102,7 +102,7 @@ static void infoString(const char* format, ...) {
 }
 
 // The core's comments (the book's, the table's) in UCI mode.
-static void printCommentAsInfo(const char* text) { std::printf("info string %s\n", text); }
+static void printCommentAsInfo(const char* text) { infoString("%s", text); }
 
 // The next whole line, its pieces from the reader joined; false at the end of the input. A line
 // longer than UCI_LINE_SIZE - 1 characters is read to its end and given as too long.
@@ -279,7 +279,7 @@ struct UciSearchRecord {
     int infinite;          // answers only after stop
     int pondering;         // searching on the opponent's time; ponderhit turns the clock on
     double ponderBudget;   // the seconds granted from ponderhit on
-    int64_t nodeLimit;     // 0: none
+    int64_t nodeLimit;     // UCI_NOT_GIVEN: none
     int stopRequested;     // stop (or quit) arrived: the answer may go out
 };
 static UciSearchRecord UciSearch;
@@ -333,7 +333,8 @@ static void answerWaitingLines() {
 static void pollDuringSearch() {
     pollInput();
     answerWaitingLines();
-    if (UciSearch.nodeLimit > 0 && int64_t(nodeCount) >= UciSearch.nodeLimit) stopFlag = 1;
+    if (UciSearch.nodeLimit != UCI_NOT_GIVEN && int64_t(nodeCount) >= UciSearch.nodeLimit)
+        stopFlag = 1;
     // Lines that wait for the search fill the reader: stop, so that none is lost.
     if (waitingLineCount() >= MAX_WAITING_LINES) stopFlag = 1;
 }
@@ -381,7 +382,7 @@ static void printThinkingAsInfo(ThinkingKind kind, int depth, int score, long, u
 // or unreadable.
 static bool readGo(const char* line, UciGoRecord& go) {
     go = {{UCI_NOT_GIVEN, UCI_NOT_GIVEN}, {UCI_NOT_GIVEN, UCI_NOT_GIVEN}, 0, UCI_NOT_GIVEN,
-          UCI_NOT_GIVEN, 0, 0, 0};
+          UCI_NOT_GIVEN, UCI_NOT_GIVEN, 0, 0};
     struct NumberWord {
         const char* name;
         int64_t* field;

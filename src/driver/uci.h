@@ -15,15 +15,15 @@ constexpr int UCI_LINE_SIZE = 32768;
 
 constexpr int64_t UCI_NOT_GIVEN = -1;
 
-// What one `go` asks for. Times in milliseconds; UCI_NOT_GIVEN (or 0 for movesToGo and nodes)
-// where the line does not say.
+// What one `go` asks for. Times in milliseconds; UCI_NOT_GIVEN (0 for movesToGo) where the line
+// does not say.
 struct UciGoRecord {
     int64_t time[2];       // wtime, btime: the clock of each side
     int64_t increment[2];  // winc, binc
     int64_t movesToGo;     // moves to the next time control; 0: sudden death
     int64_t moveTime;      // movetime: exactly this long
     int64_t depth;         // deepest iteration
-    int64_t nodes;         // stop once this many nodes are searched; 0: no limit
+    int64_t nodes;         // stop once this many nodes are searched
     int infinite;          // search until `stop`
     int ponder;            // search until `stop`, or until `ponderhit` turns on the clock
 };

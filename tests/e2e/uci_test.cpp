@@ -422,6 +422,10 @@ TEST_P(UciTest, NodeLimitEndsTheSearch) {
     // Checked every so many nodes: the count is passed by at most a few thousand.
     EXPECT_LT(lines.back().nodes, 20000 + 10000) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
+    // No nodes at all is a limit too, not the absence of one.
+    const std::string none = s.search("position startpos moves e2e4\ngo nodes 0\n", 10000);
+    ASSERT_TRUE(s.ok()) << none;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(none))) << none;
 }
 
 TEST_P(UciTest, OwnBookPlaysFromTheBookUntilSwitchedOff) {

@@ -12,7 +12,7 @@ namespace {
 
 UciGoRecord noLimits() {
     return {{UCI_NOT_GIVEN, UCI_NOT_GIVEN}, {UCI_NOT_GIVEN, UCI_NOT_GIVEN}, 0, UCI_NOT_GIVEN,
-            UCI_NOT_GIVEN, 0, 0, 0};
+            UCI_NOT_GIVEN, UCI_NOT_GIVEN, 0, 0};
 }
 
 struct BudgetCase {
