@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,17 +89,6 @@ std::vector<std::string> infoStrings(const std::string& out) {
     return found;
 }
 
-// Nothing of the xboard and console output in UCI mode: no diagram or comment, no prompt, no eval
-// line, no xboard thinking line; every line is one of UCI's.
-void expectOnlyUciLines(const std::string& out) {
-    static const std::regex uciLine(
-        "(id (name|author) .*|option name .*|uciok|readyok|bestmove [a-h1-8qrbn0]{4,5}|"
-        "info string .*|info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ "
-        "nodes [0-9]+ nps [0-9]+ pv [a-h1-8qrbn]{4,5})");
-    for (const std::string& l : splitLines(out))
-        EXPECT_TRUE(std::regex_match(l, uciLine)) << "not a UCI line: '" << l << "' in\n" << out;
-}
-
 // The game of a position line, kept by the test from the engine core's own board code.
 MirrorGame mirrorOf(const std::string& fen, const std::vector<std::string>& moves) {
     initMirrorTables();
@@ -115,16 +103,16 @@ bool isLegal(MirrorGame game, const std::string& move) {
     return std::find(legal.begin(), legal.end(), move) != legal.end();
 }
 
+std::string joined(const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& s : list) out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
 std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& list) {
-    std::string out;
-    for (const std::string& s : list) out += (out.empty() ? "" : " ") + s;
     return out;
 }
 
@@ -135,18 +123,62 @@ struct InfoLine {
     std::string move;
 };
 
+bool isNumber(const std::string& w, bool withSign) {
+    const size_t first = withSign && w.size() > 1 && w[0] == '-' ? 1 : 0;
+    if (first == w.size()) return false;
+    for (size_t i = first; i < w.size(); i++)
+        if (!std::isdigit((unsigned char)w[i])) return false;
+    return true;
+}
+
+// A move in coordinate form, with its promotion letter; "0000" too when nullAllowed.
+bool isMoveText(const std::string& w, bool nullAllowed) {
+    if (nullAllowed && w == "0000") return true;
+    if (w.size() != 4 && w.size() != 5) return false;
+    for (size_t i = 0; i < 4; i++)
+        if (!(i % 2 == 0 ? w[i] >= 'a' && w[i] <= 'h' : w[i] >= '1' && w[i] <= '8')) return false;
+    return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
+}
+
+// "info depth D score cp|mate S time T nodes N nps X pv MOVE", single spaces, nothing more.
+bool readInfoLine(const std::string& l, InfoLine* info) {
+    const std::vector<std::string> w = words(l);
+    if (w.size() != 14 || joined(w) != l) return false;
+    const char* const keys[] = {"info", "depth", nullptr, "score", nullptr, nullptr,
+                                "time", nullptr, "nodes", nullptr, "nps", nullptr, "pv"};
+    for (size_t i = 0; i < 13; i++)
+        if (keys[i] && w[i] != keys[i]) return false;
+    if (!isNumber(w[2], false) || (w[4] != "cp" && w[4] != "mate") || !isNumber(w[5], true) ||
+        !isNumber(w[7], false) || !isNumber(w[9], false) || !isNumber(w[11], false) ||
+        !isMoveText(w[13], false))
+        return false;
+    if (info) *info = {std::stoi(w[2]), w[4] + " " + w[5], std::stol(w[9]), w[13]};
+    return true;
+}
+
+// Nothing of the xboard and console output in UCI mode: no diagram or comment, no prompt, no eval
+// line, no xboard thinking line; every line is one of UCI's.
+void expectOnlyUciLines(const std::string& out) {
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        const bool ok = l == "uciok" || l == "readyok" || l.rfind("id name ", 0) == 0 ||
+                        l.rfind("id author ", 0) == 0 || l.rfind("option name ", 0) == 0 ||
+                        l.rfind("info string ", 0) == 0 || readInfoLine(l, nullptr) ||
+                        (w.size() == 2 && w[0] == "bestmove" && joined(w) == l &&
+                         isMoveText(w[1], true));
+        EXPECT_TRUE(ok) << "not a UCI line: '" << l << "' in\n" << out;
+    }
+}
+
 std::vector<InfoLine> infoLines(const std::string& out) {
-    static const std::regex info(
-        "info depth ([0-9]+) score ((?:cp|mate) -?[0-9]+) time [0-9]+ nodes ([0-9]+) nps [0-9]+ "
-        "pv ([a-h1-8qrbn]+)");
     std::vector<InfoLine> found;
     for (const std::string& l : splitLines(out)) {
-        std::smatch m;
-        if (std::regex_match(l, m, info))
-            found.push_back({std::stoi(m[1]), m[2], std::stol(m[3]), m[4]});
+        InfoLine info;
+        if (readInfoLine(l, &info)) found.push_back(info);
     }
     return found;
 }
+
 
 class UciTest : public ::testing::TestWithParam<const char*> {};
 

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,20 +75,36 @@ struct EngineTalk {
     std::vector<std::pair<bool, std::string>> both;  // true: sent
 };
 
+// The pieces of one log line: each starts at "<first : " (from the engine) or ">first : " (to it),
+// with the time stamp xboard may put before the marker left out of the piece before.
+std::vector<std::pair<bool, std::string>> logPieces(const std::string& line) {
+    struct Mark { size_t begin, text; bool sent; };
+    std::vector<Mark> marks;
+    const std::string tag = "first : ";
+    for (size_t at = line.find(tag); at != std::string::npos; at = line.find(tag, at + 1)) {
+        if (at == 0 || (line[at - 1] != '<' && line[at - 1] != '>')) continue;
+        size_t begin = at - 1;
+        if (begin >= 2 && line[begin - 1] == ' ' && std::isdigit((unsigned char)line[begin - 2])) {
+            size_t digits = begin - 1;
+            while (digits > 0 && std::isdigit((unsigned char)line[digits - 1])) digits--;
+            begin = digits;
+        }
+        marks.push_back({begin, at + tag.size(), line[at - 1] == '>'});
+    }
+    std::vector<std::pair<bool, std::string>> pieces;
+    for (size_t i = 0; i < marks.size(); i++) {
+        const size_t end = i + 1 < marks.size() ? marks[i + 1].begin : line.size();
+        pieces.push_back({marks[i].sent, line.substr(marks[i].text, end - marks[i].text)});
+    }
+    return pieces;
+}
+
 EngineTalk readTalk(const std::string& debug) {
     EngineTalk t;
-    static const std::regex piece("(\\d+ )?([<>])first : ");
     std::istringstream in(debug);
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::pair<bool, std::string>> pieces;
-        auto it = std::sregex_iterator(line.begin(), line.end(), piece);
-        for (; it != std::sregex_iterator(); ++it) {
-            const size_t start = size_t(it->position() + it->length());
-            auto next = std::next(it);
-            const size_t end = next == std::sregex_iterator() ? line.size() : size_t(next->position());
-            pieces.push_back({(*it)[2] == ">", line.substr(start, end - start)});
-        }
+        const std::vector<std::pair<bool, std::string>> pieces = logPieces(line);
         for (size_t i = 0; i < pieces.size(); i++) {
             std::string text = pieces[i].second;
             if (pieces[i].first && text == "usermove " && i + 1 < pieces.size()) text += pieces[++i].second;
