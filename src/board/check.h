@@ -5,10 +5,11 @@
 #include "board/bitboard.h"
 #include "board/types.h"
 
-// True when a man of the attacker set (one colour's men) attacks q; the pawn row is that of the
-// attacking colour.
-inline bool squareAttackedBy(const Position& pos, Bitboard attackers, Colour attackerColour, Square q) {
-    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
+// True when a man of the attacker set (one colour's men) attacks q over the occupancy occ; the pawn
+// row is that of the attacking colour. Only attackers' bits of the type sets are read, so a trial
+// can ask about the board after a move by passing the occupancy and attackers it would leave.
+inline bool squareAttackedOver(const Position& pos, Bitboard occ, Bitboard attackers,
+                               Colour attackerColour, Square q) {
     const Bitboard rook = rookAttacks(q, occ), bishop = bishopAttacks(q, occ);
     if (attackers & ((pos.sets[QUEEN] & (rook | bishop)) | (pos.sets[ROOK] & rook) |
                      (pos.sets[BISHOP] & bishop)))
@@ -17,6 +18,11 @@ inline bool squareAttackedBy(const Position& pos, Bitboard attackers, Colour att
     const int pawnRow = attackerColour == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE;
     if (attackers & pos.sets[PAWN] & StepSources[pawnRow][q]) return true;
     return (attackers & pos.sets[KING] & StepSources[STEP_KING][q]) != 0;
+}
+
+// True when a man of the attacker set attacks q on the board as it stands.
+inline bool squareAttackedBy(const Position& pos, Bitboard attackers, Colour attackerColour, Square q) {
+    return squareAttackedOver(pos, pos.sets[WHITE] | pos.sets[BLACK], attackers, attackerColour, q);
 }
 
 // True when the king of side s is attacked by any man of the other side. A side without a king

@@ -5,12 +5,12 @@
 #include "movegen/movegen.h"
 #include "search/history.h"
 
-// Without a last move no en-passant reply is offered, and a side in check is never offered
-// castling, so the list holds exactly the other legal replies.
+// Without a last move no en-passant reply is counted, and a side in check is never offered
+// castling: mate is the absence of any other legal reply.
 bool isCheckmate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck) {
+    (void)pieceMap;
     if (!sideInCheck) return false;
-    MoveList list;
-    return generateLegalMoves(pos, pieceMap, list, side, 0) == 0;
+    return !hasLegalMove(pos, side);
 }
 
 // The value of a man of each colour and type on each square, the enemy-half bonus included:

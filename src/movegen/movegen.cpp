@@ -54,39 +54,20 @@ static inline Square kingSquare(const Position& pos, Colour side) {
     return lowestSquare(pos.sets[KING] & pos.sets[side]);
 }
 
-// The legality trial: the move is played on the sets, the check test asks whether the mover's king
-// is then attacked, and the move is taken back. Only the sets change, as in a make without key
-// work; the piece map and the castling rights, which the check test does not read, are left as they
-// are. Toggling the same bits a second time restores the sets exactly.
-static inline bool leavesKingSafe(Position& pos, Colour side, Square king, Square from, Square to,
-                                  Square capsq, PieceType piece, PieceType placed,
-                                  PieceType captured) {
-    const Bitboard fromBit = SingleBit[from], toBit = SingleBit[to];
-    pos.sets[side] ^= fromBit | toBit;
-    pos.sets[piece] ^= fromBit;
-    pos.sets[placed] ^= toBit;
-    if (captured != EMPTY) {
-        const Bitboard capBit = SingleBit[capsq];
-        pos.sets[!side] ^= capBit;
-        pos.sets[captured] ^= capBit;
-        const bool safe = !squareAttackedBy(pos, pos.sets[!side], !side, king);
-        pos.sets[captured] ^= capBit;
-        pos.sets[!side] ^= capBit;
-        pos.sets[placed] ^= toBit;
-        pos.sets[piece] ^= fromBit;
-        pos.sets[side] ^= fromBit | toBit;
-        return safe;
-    }
-    const bool safe = !squareAttackedBy(pos, pos.sets[!side], !side, king);
-    pos.sets[placed] ^= toBit;
-    pos.sets[piece] ^= fromBit;
-    pos.sets[side] ^= fromBit | toBit;
-    return safe;
+// The legality trial: is the king (standing on `king` once the move is made) attacked after the man
+// on from has gone to `to` and the man on capsq, if any, has been taken? The board is not changed:
+// the attack test is asked about the occupancy and the attackers the move would leave. For a
+// non-capture capsq is `to`, which holds no enemy, so the same masks serve.
+static inline bool leavesKingSafe(const Position& pos, Colour side, Square king, Square from,
+                                  Square to, Square capsq) {
+    const Bitboard capClear = ClearBit[capsq];
+    const Bitboard occ = ((pos.sets[WHITE] | pos.sets[BLACK]) & ClearBit[from] & capClear) | SingleBit[to];
+    return !squareAttackedOver(pos, occ, pos.sets[!side] & capClear, !side, king);
 }
 
 // En-passant captures of the pawn that lastMove pushed two squares, each kept only when the king is
 // safe afterwards (the rank through both pawns may open). Appends from list[n], returns the count.
-static inline int addEnPassant(Position& pos, Move* list, int n, Colour side, Move lastMove) {
+static inline int addEnPassant(const Position& pos, Move* list, int n, Colour side, Move lastMove) {
     if (!isDoublePush(lastMove)) return n;
     const Square e = moveTo(lastMove);
     const Bitboard rank = side == WHITE ? RANK_5_MASK : RANK_4_MASK;
@@ -97,7 +78,7 @@ static inline int addEnPassant(Position& pos, Move* list, int n, Colour side, Mo
     const Square to = side == WHITE ? e + 8 : e - 8;
     while (takers) {
         const Square p = popLowestSquare(takers);
-        if (leavesKingSafe(pos, side, kingSquare(pos, side), p, to, e, PAWN, PAWN, PAWN))
+        if (leavesKingSafe(pos, side, kingSquare(pos, side), p, to, e))
             list[n++] = withOrderScore(packMove(p, to, e, PAWN, PAWN, PAWN, pos.castleRights),
                                        EN_PASSANT_SCORE);
     }
@@ -153,11 +134,10 @@ struct WalkContext {
 };
 
 // Appends the moves of side's men of type t, lowest origin first, each man's destinations lowest
-// first. Legal lists keep a move only when the trial on *trial (the same board as pos) leaves the
-// king safe; the other lists leave trial null and the board untouched.
+// first. Legal lists keep a move only when the trial leaves the king safe.
 template <ListKind kind, Colour side, PieceType t>
-static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, Position* trial,
-                                 Move* list, int n, const WalkContext c) {
+static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, Move* list, int n,
+                                 const WalkContext c) {
     Bitboard men = pos.sets[t] & c.own;
     while (men) {
         const Square s = popLowestSquare(men);
@@ -195,7 +175,7 @@ static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, P
             }
             const Move scored = withOrderScore(m, score);
             if (kind != LEGAL_LIST || !(c.needTrial & SingleBit[s]) ||
-                leavesKingSafe(*trial, side, t == KING ? d : c.king, s, d, d, t, placed, captured))
+                leavesKingSafe(pos, side, t == KING ? d : c.king, s, d, d))
                 list[n++] = scored;
         }
     }
@@ -203,14 +183,14 @@ static inline int addMovesOfType(const Position& pos, const int64_t* pieceMap, P
 }
 
 template <ListKind kind, Colour side>
-static inline int addAllMoves(const Position& pos, const int64_t* pieceMap, Position* trial,
-                              Move* list, const WalkContext& c) {
-    int n = addMovesOfType<kind, side, PAWN>(pos, pieceMap, trial, list, 0, c);
-    n = addMovesOfType<kind, side, KNIGHT>(pos, pieceMap, trial, list, n, c);
-    n = addMovesOfType<kind, side, BISHOP>(pos, pieceMap, trial, list, n, c);
-    n = addMovesOfType<kind, side, ROOK>(pos, pieceMap, trial, list, n, c);
-    n = addMovesOfType<kind, side, QUEEN>(pos, pieceMap, trial, list, n, c);
-    return addMovesOfType<kind, side, KING>(pos, pieceMap, trial, list, n, c);
+static inline int addAllMoves(const Position& pos, const int64_t* pieceMap, Move* list,
+                              const WalkContext& c) {
+    int n = addMovesOfType<kind, side, PAWN>(pos, pieceMap, list, 0, c);
+    n = addMovesOfType<kind, side, KNIGHT>(pos, pieceMap, list, n, c);
+    n = addMovesOfType<kind, side, BISHOP>(pos, pieceMap, list, n, c);
+    n = addMovesOfType<kind, side, ROOK>(pos, pieceMap, list, n, c);
+    n = addMovesOfType<kind, side, QUEEN>(pos, pieceMap, list, n, c);
+    return addMovesOfType<kind, side, KING>(pos, pieceMap, list, n, c);
 }
 
 template <Colour side>
@@ -248,7 +228,7 @@ VORNIX_FLATTEN static int generateLegal(Position& pos, PieceMap pieceMap, Move* 
     WalkContext c = startWalk<side>(pos);
     const bool checked = squareAttackedBy(pos, c.enemy, !side, c.king);
     c.needTrial = checked ? c.own : (pinnedMen(pos, c) | (pos.sets[KING] & c.own));
-    int n = addAllMoves<LEGAL_LIST, side>(pos, pieceMap, &pos, list, c);
+    int n = addAllMoves<LEGAL_LIST, side>(pos, pieceMap, list, c);
     n = addEnPassant(pos, list, n, side, lastMove);
     n = addCastling(pos, pieceMap, list, n, side);
     if (n > 1) sortMoves(list, n);
@@ -259,7 +239,7 @@ template <Colour side>
 VORNIX_FLATTEN static int generateCapturesFor(Position& pos, PieceMap pieceMap, Move* list,
                                               Move lastMove) {
     const WalkContext c = startWalk<side>(pos);
-    int n = addAllMoves<CAPTURE_LIST, side>(pos, pieceMap, nullptr, list, c);
+    int n = addAllMoves<CAPTURE_LIST, side>(pos, pieceMap, list, c);
     n = addEnPassant(pos, list, n, side, lastMove);
     if (n > 1) sortMoves(list, n);
     return n;
@@ -276,10 +256,80 @@ VORNIX_FLATTEN static int generateQuietFor(const Position& pos, const PieceMap p
         c.killer1 = KillerTable[ply][1] & MOVE_KEY_MASK;
     }
     c.counter = CounterMoveTable[moveFrom(lastMove)][moveTo(lastMove)] & MOVE_KEY_MASK;
-    int n = addAllMoves<QUIET_LIST, side>(pos, pieceMap, nullptr, list, c);
+    int n = addAllMoves<QUIET_LIST, side>(pos, pieceMap, list, c);
     n = addCastling(pos, pieceMap, list, n, side);
     if (n > 1) sortMoves(list, n);
     return n;
+}
+
+// The men of the other side that attack side's king.
+template <Colour side>
+static inline Bitboard checkersOf(const Position& pos, const WalkContext& c) {
+    const Bitboard rookLike = pos.sets[ROOK] | pos.sets[QUEEN];
+    const Bitboard bishopLike = pos.sets[BISHOP] | pos.sets[QUEEN];
+    const int pawnRow = side == WHITE ? STEP_BLACK_CAPTURE : STEP_WHITE_CAPTURE;
+    return c.enemy & ((rookAttacks(c.king, c.occ) & rookLike) | (bishopAttacks(c.king, c.occ) & bishopLike) |
+                      (StepSources[STEP_KNIGHT][c.king] & pos.sets[KNIGHT]) |
+                      (StepSources[pawnRow][c.king] & pos.sets[PAWN]));
+}
+
+// Where a man other than the king may go: anywhere not own when the king is not attacked; against
+// a single checker its square and, for a slider, the squares between it and the king; nowhere in
+// double check.
+static inline Bitboard evasionTargets(const WalkContext& c, Bitboard checkers) {
+    if (!checkers) return ~c.own;
+    if (checkers & (checkers - 1)) return 0;
+    const Square q = lowestSquare(checkers);
+    const Bitboard rookView = rookAttacks(c.king, c.occ), bishopView = bishopAttacks(c.king, c.occ);
+    if (rookView & checkers) return checkers | (rookView & rookAttacks(q, c.occ));
+    if (bishopView & checkers) return checkers | (bishopView & bishopAttacks(q, c.occ));
+    return checkers;
+}
+
+// True at the first move of side's men of type t (other than the king) that is legal, looking only
+// at destinations in targets.
+template <Colour side, PieceType t>
+static inline bool anyMoveOfType(const Position& pos, const WalkContext& c, Bitboard targets,
+                                 Bitboard needTrial) {
+    Bitboard men = pos.sets[t] & c.own;
+    while (men) {
+        const Square s = popLowestSquare(men);
+        Bitboard dests = t == PAWN ? pawnPushes<side>(s, c.occ) | (pawnCaptureTargets<side>(s) & c.enemy)
+                                   : pieceTargets<t>(s, c.occ) & ~c.own;
+        dests &= targets;
+        if (dests && !(needTrial & SingleBit[s])) return true;
+        while (dests) {
+            const Square d = popLowestSquare(dests);
+            if (leavesKingSafe(pos, side, c.king, s, d, d)) return true;
+        }
+    }
+    return false;
+}
+
+// Whether generateLegal would list any move, with no last move: en passant is then never offered,
+// and castling only with a king step beside it that is legal too. King steps are tried first, since
+// most checks are answered by one.
+template <Colour side>
+VORNIX_FLATTEN static bool hasLegalMoveFor(const Position& pos) {
+    const WalkContext c = startWalk<side>(pos);
+    Bitboard steps = StepTargets[STEP_KING][c.king] & ~c.own;
+    while (steps) {
+        const Square d = popLowestSquare(steps);
+        if (leavesKingSafe(pos, side, d, c.king, d, d)) return true;
+    }
+    const Bitboard checkers = checkersOf<side>(pos, c);
+    const Bitboard targets = evasionTargets(c, checkers);
+    if (!targets) return false;
+    const Bitboard needTrial = checkers ? c.own : pinnedMen(pos, c);
+    return anyMoveOfType<side, PAWN>(pos, c, targets, needTrial) ||
+           anyMoveOfType<side, KNIGHT>(pos, c, targets, needTrial) ||
+           anyMoveOfType<side, BISHOP>(pos, c, targets, needTrial) ||
+           anyMoveOfType<side, ROOK>(pos, c, targets, needTrial) ||
+           anyMoveOfType<side, QUEEN>(pos, c, targets, needTrial);
+}
+
+bool hasLegalMove(const Position& pos, Colour side) {
+    return side == WHITE ? hasLegalMoveFor<WHITE>(pos) : hasLegalMoveFor<BLACK>(pos);
 }
 
 int generateLegalMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Move lastMove) {

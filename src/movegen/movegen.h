@@ -6,7 +6,7 @@
 
 // Every legal move of side (promotions to a queen only; castling also needs the rook's square and,
 // on the queen side, the b-file square unattacked). lastMove offers en passant; 0 for none.
-// Trial makes change the board during the call; it is restored exactly. Returns the count.
+// The board is only read. Returns the count.
 int generateLegalMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Move lastMove);
 
 // All captures of side, capturing queen promotions and legal en-passant captures included.
@@ -17,3 +17,6 @@ int generateCaptures(Position& pos, PieceMap pieceMap, Move* list, Colour side, 
 // killers of ply and the counter move to lastMove. Not tested for legality except castling.
 int generateQuietMoves(const Position& pos, const PieceMap pieceMap, Move* list, Colour side,
                        Move lastMove, int ply);
+
+// True when generateLegalMoves with no last move would list at least one move; stops at the first.
+bool hasLegalMove(const Position& pos, Colour side);

@@ -1,4 +1,5 @@
-// Leaf counts against the reference file, and the capture/quiet split against the legal list.
+// Leaf counts against the reference file, and the capture/quiet split and the any-legal-move test
+// against the legal list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +91,39 @@ TEST(Perft, CapturesAndQuietMovesTogetherAreTheLegalMoves) {
             expectSplitMatchesLegal(b, !b.side, 0, fen);
             expectSplitMatchesLegal(b, !b.side, root[i], fen);
             unmakeMove(b.pos, b.map, root[i], b.side, false, 0);
+        }
+    }
+}
+
+// The early-stopping test answers what the full list says, two plies into every reference position
+// (checks, pins and double checks among them) and in a few finished games.
+TEST(Perft, AnyLegalMoveAgreesWithTheLegalList) {
+    std::vector<std::string> fens = {
+        "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // mated
+        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                  // stalemated
+        "6rk/8/8/8/8/8/8/r6K w - - 0 1",                                   // one king step
+        "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",                                // double check: king steps
+        "4k3/8/8/8/8/8/4q3/3RKR2 w - - 0 1",                               // only the king's capture
+    };
+    for (const PerftLine& line : readPerftReference())
+        if (std::find(fens.begin(), fens.end(), line.fen) == fens.end()) fens.push_back(line.fen);
+    MoveList first, second;
+    for (const std::string& fen : fens) {
+        Board b = setUp(fen);
+        const int n = generateLegalMoves(b.pos, b.map, first, b.side, 0);
+        ASSERT_EQ(hasLegalMove(b.pos, b.side), n > 0) << fen;
+        for (int i = 0; i < n; ++i) {
+            makeMove(b.pos, b.map, first[i], b.side, false, 0);
+            const int replies = generateLegalMoves(b.pos, b.map, second, !b.side, 0);
+            ASSERT_EQ(hasLegalMove(b.pos, !b.side), replies > 0) << fen;
+            for (int j = 0; j < replies; ++j) {
+                makeMove(b.pos, b.map, second[j], !b.side, false, 0);
+                MoveList third;
+                ASSERT_EQ(hasLegalMove(b.pos, b.side), generateLegalMoves(b.pos, b.map, third, b.side, 0) > 0)
+                    << fen;
+                unmakeMove(b.pos, b.map, second[j], !b.side, false, 0);
+            }
+            unmakeMove(b.pos, b.map, first[i], b.side, false, 0);
         }
     }
 }
