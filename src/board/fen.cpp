@@ -6,6 +6,7 @@
 #include "board/bitboard.h"
 #include "board/check.h"
 #include "board/keys.h"
+#include "eval/tables.h"
 
 // Field buffers: the longest field kept of each kind. Longer fields are cut to these lengths.
 constexpr size_t BOARD_FIELD_MAX = 254;
@@ -126,6 +127,8 @@ bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& s
 
     next.castleRights = readCastling(castling);
     next.hashKey = computeKey(next, toMove, 0) ^ enPassantFieldKey(enPassant, next, toMove);
+    next.manValueSum[WHITE] = computeManValueSum(next, WHITE);
+    next.manValueSum[BLACK] = computeManValueSum(next, BLACK);
 
     pos = next;
     for (Square s = 0; s < 64; ++s) pieceMap[s] = nextMap[s];

@@ -5,6 +5,7 @@
 #include "board/bitboard.h"
 #include "board/keys.h"
 #include "board/types.h"
+#include "eval/tables.h"
 
 // Rights kept when the mover's king or rook leaves its home square, by square; 15 elsewhere.
 inline uint64_t rightsKeptAfterLeaving(Colour mover, PieceType piece, Square from) {
@@ -19,8 +20,9 @@ inline uint64_t rightsKeptAfterLeaving(Colour mover, PieceType piece, Square fro
 }
 
 // Plays m for mover. With updateKey, hashKey becomes the key of the new position (the other side
-// to move, last move m); lastMove is the move that led to the current position. Without it the
-// key and lastMove are ignored.
+// to move, last move m) and both manValueSum entries follow the men; lastMove is the move that led
+// to the current position. Without it the key, the sums and lastMove are ignored (a trial or a
+// node count that will unmake the move the same way).
 inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, bool updateKey,
                      Move lastMove) {
     const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
@@ -55,11 +57,15 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
             pos.sets[mover] |= rookToBit;
             pos.sets[ROOK] |= rookToBit;
             pieceMap[rookTo] = ROOK;
-            if (updateKey) key ^= pieceKey(ROOK, mover, rookFrom) ^ pieceKey(ROOK, mover, rookTo);
+            if (updateKey) {
+                key ^= pieceKey(ROOK, mover, rookFrom) ^ pieceKey(ROOK, mover, rookTo);
+                pos.manValueSum[mover] += manValue(ROOK, mover, rookTo) - manValue(ROOK, mover, rookFrom);
+            }
         }
     }
 
     if (captured >= PAWN && captured <= KING) {
+        if (updateKey) pos.manValueSum[other] -= manValue(captured, other, capsq);
         const Bitboard capClear = ClearBit[capsq];
         pieceMap[capsq] = EMPTY;
         pos.sets[other] &= capClear;
@@ -75,6 +81,7 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
     pos.castleRights &= rightsKeptAfterLeaving(mover, piece, from);
 
     if (updateKey) {
+        pos.manValueSum[mover] += manValue(placed, mover, to) - manValue(piece, mover, from);
         key ^= pieceKey(piece, mover, from);
         if (captured >= PAWN && captured <= KING) key ^= pieceKey(captured, other, capsq);
         key ^= pieceKey(placed, mover, to);
@@ -91,7 +98,8 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
     }
 }
 
-// Takes back m, which must be the move last made by mover. With restoreKey, hashKey := savedKey.
+// Takes back m, which must be the move last made by mover. With restoreKey, hashKey := savedKey and
+// the manValueSum entries are taken back too: restoreKey must match the make's updateKey.
 inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, bool restoreKey,
                        Key savedKey) {
     const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
@@ -117,6 +125,8 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
             pos.sets[mover] |= rookFromBit;
             pos.sets[ROOK] |= rookFromBit;
             pieceMap[rookFrom] = ROOK;
+            if (restoreKey)
+                pos.manValueSum[mover] -= manValue(ROOK, mover, rookTo) - manValue(ROOK, mover, rookFrom);
         }
     }
 
@@ -129,6 +139,7 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
         pieceMap[capsq] = captured;
         pos.sets[!mover] |= capBit;
         pos.sets[captured] |= capBit;
+        if (restoreKey) pos.manValueSum[!mover] += manValue(captured, !mover, capsq);
     }
 
     pieceMap[from] = piece;
@@ -136,5 +147,8 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
     pos.sets[piece] |= fromBit;
 
     pos.castleRights = movePrevCastleRights(m);
-    if (restoreKey) pos.hashKey = savedKey;
+    if (restoreKey) {
+        pos.hashKey = savedKey;
+        pos.manValueSum[mover] -= manValue(placed, mover, to) - manValue(piece, mover, from);
+    }
 }

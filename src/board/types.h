@@ -30,10 +30,13 @@ constexpr Bitboard RANK_5_MASK = 0xFF00000000ULL;
 // The board. sets[WHITE] and sets[BLACK] hold each colour's men, sets[PAWN]..sets[KING] each type's
 // men of both colours. The side to move, an en-passant square and the move counters are not kept
 // here: the side is passed to every operation, en passant is derived from the last move played.
+// manValueSum[c] is the evaluation's material and placement of colour c's men from c's view (the
+// sum of ManValue over them), set by setup and kept, like the key, by make and unmake with key work.
 struct Position {
     Bitboard sets[8];
     uint64_t castleRights;  // CASTLE_* bits
     Key hashKey;
+    int32_t manValueSum[2];
 };
 
 // The piece type on every square (EMPTY where none), kept beside the Position; it carries no colour.

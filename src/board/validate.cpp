@@ -1,5 +1,7 @@
 #include "board/validate.h"
 
+#include "eval/tables.h"
+
 bool boardIsConsistent(const Position& pos, const PieceMap pieceMap) {
     if (pos.sets[WHITE] & pos.sets[BLACK]) return false;
     if (pos.castleRights & ~uint64_t(15)) return false;
@@ -21,4 +23,9 @@ bool boardIsConsistent(const Position& pos, const PieceMap pieceMap) {
         if (type < PAWN || type > KING || !(pos.sets[type] & bit)) return false;
     }
     return true;
+}
+
+bool manValueSumsAreExact(const Position& pos) {
+    return pos.manValueSum[WHITE] == computeManValueSum(pos, WHITE) &&
+           pos.manValueSum[BLACK] == computeManValueSum(pos, BLACK);
 }

@@ -6,3 +6,7 @@
 // True when the colour sets are disjoint, the type sets are disjoint and cover exactly the men,
 // the piece map agrees with the sets square by square and castleRights uses only its low 4 bits.
 bool boardIsConsistent(const Position& pos, const PieceMap pieceMap);
+
+// True when both running man-value sums equal their count from scratch (they are kept by setup and
+// by make and unmake with key work only).
+bool manValueSumsAreExact(const Position& pos);

@@ -13,40 +13,6 @@ bool isCheckmate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck)
     return !hasLegalMove(pos, side);
 }
 
-// The value of a man of each colour and type on each square, the enemy-half bonus included:
-// everything of the evaluation but the blocked-pawn test, from the man's own side's view.
-struct ManValues {
-    int16_t v[2][8][64];
-};
-
-static constexpr ManValues buildManValues() {
-    ManValues t{};
-    for (int c = WHITE; c <= BLACK; c++) {
-        for (int type = PAWN; type <= KING; type++) {
-            for (int s = 0; s < 64; s++) {
-                const int i = c == WHITE ? s ^ 63 : s ^ 7;
-                const bool enemyHalf = c == WHITE ? s >= 32 : s < 32;
-                t.v[c][type][s] = int16_t(PieceValue[type] + PieceSquare[type][i] + SquareBonus[i] +
-                                          (enemyHalf ? ENEMY_HALF_BONUS : 0));
-            }
-        }
-    }
-    return t;
-}
-
-static constexpr ManValues ManValue = buildManValues();
-
-// The placement sum of one colour, from that colour's view.
-static inline int colourSum(const Position& pos, Colour c) {
-    const Bitboard own = pos.sets[c];
-    int sum = 0;
-    for (PieceType t = PAWN; t <= KING; ++t) {
-        Bitboard men = pos.sets[t] & own;
-        while (men) sum += ManValue.v[c][t][popLowestSquare(men)];
-    }
-    return sum;
-}
-
 Score evaluate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck) {
     if (sideInCheck && isCheckmate(pos, pieceMap, side, sideInCheck)) {
         const int mate = MATE_SCORE + GamePly;
@@ -58,7 +24,8 @@ Score evaluate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck) {
     const Bitboard blackPawns = pos.sets[PAWN] & pos.sets[BLACK];
     const int whiteBlocked = popCount((whitePawns << 8) & (pos.sets[PAWN] | pos.sets[BLACK]));
     const int blackBlocked = popCount((blackPawns >> 8) & (pos.sets[PAWN] | pos.sets[WHITE]));
-    const int sum = colourSum(pos, WHITE) - colourSum(pos, BLACK) -
+    // Material, placement and the enemy-half bonus are kept by make and unmake.
+    const int sum = pos.manValueSum[WHITE] - pos.manValueSum[BLACK] -
                     BLOCKED_PAWN_PENALTY * (whiteBlocked - blackBlocked);
     return Score(int16_t(uint16_t(sum)));
 }

@@ -2,9 +2,7 @@
 #pragma once
 
 #include "board/types.h"
-
-constexpr int ENEMY_HALF_BONUS = 10;
-constexpr int BLOCKED_PAWN_PENALTY = 10;
+#include "eval/tables.h"
 
 // True when side, in check (sideInCheck nonzero), has no legal move; false at once otherwise.
 // En-passant replies are not known here (no last move).

@@ -1,6 +1,7 @@
 // Values of the men by type and square.
 #pragma once
 
+#include "board/bitboard.h"
 #include "board/types.h"
 
 // Material by piece type; the colour indices 0 and 1 and the king are worth nothing.
@@ -108,3 +109,40 @@ inline constexpr PlacementTable Placement = buildPlacementTable();
 
 // V(t, s) for a man of type t and colour c on s.
 inline int placementValue(PieceType t, Colour c, Square s) { return Placement.value[c][t][s]; }
+
+constexpr int ENEMY_HALF_BONUS = 10;
+constexpr int BLOCKED_PAWN_PENALTY = 10;
+
+// What a man of colour c and type t on s adds to the evaluation from c's own view: its placement
+// value, plus ENEMY_HALF_BONUS on the opponent's half of the board. Of the evaluation only the
+// blocked-pawn test lies outside it.
+struct ManValueTable {
+    int16_t value[2][8][64];
+};
+
+constexpr ManValueTable buildManValueTable() {
+    ManValueTable table{};
+    for (Colour c = WHITE; c <= BLACK; ++c)
+        for (PieceType t = 0; t < 8; ++t)
+            for (Square s = 0; s < 64; ++s) {
+                const bool enemyHalf = c == WHITE ? s >= 32 : s < 32;
+                table.value[c][t][s] =
+                    int16_t(Placement.value[c][t][s] + (enemyHalf ? ENEMY_HALF_BONUS : 0));
+            }
+    return table;
+}
+
+inline constexpr ManValueTable ManValue = buildManValueTable();
+
+inline int manValue(PieceType t, Colour c, Square s) { return ManValue.value[c][t][s]; }
+
+// The man values of all of colour c's men, counted from scratch: what Position::manValueSum[c]
+// holds once set up, and keeps through makeMove and unmakeMove with key work.
+inline int32_t computeManValueSum(const Position& pos, Colour c) {
+    int32_t sum = 0;
+    for (PieceType t = PAWN; t <= KING; ++t) {
+        Bitboard men = pos.sets[t] & pos.sets[c];
+        while (men) sum += manValue(t, c, popLowestSquare(men));
+    }
+    return sum;
+}

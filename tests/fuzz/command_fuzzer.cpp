@@ -32,6 +32,7 @@ static void keepSearchesShort() {
 static void checkGamePosition() {
     if (!EngineState.hasPosition) return;
     if (!boardIsConsistent(GamePosition, GamePieceMap)) std::abort();
+    if (!manValueSumsAreExact(GamePosition)) std::abort();
     if (popCount(GamePosition.sets[KING] & GamePosition.sets[WHITE]) != 1) std::abort();
     if (popCount(GamePosition.sets[KING] & GamePosition.sets[BLACK]) != 1) std::abort();
     // After a move the key is the full key of the position; right after setup it may also hold

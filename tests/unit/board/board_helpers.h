@@ -11,6 +11,7 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/types.h"
+#include "eval/tables.h"
 
 inline void initBoardForTests() {
     static const bool done = (initBoardTables(), initStepTables(), true);
@@ -48,6 +49,7 @@ inline void putMan(TestBoard& b, Square s, PieceType type, Colour colour) {
     b.pos.sets[colour] |= Bitboard(1) << s;
     b.pos.sets[type] |= Bitboard(1) << s;
     b.map[s] = type;
+    b.pos.manValueSum[colour] += manValue(type, colour, s);
 }
 
 // Square from its name, "e4" -> 28.

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "board/attacks.h"
 #include "board/check.h"
 #include "board/fen.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/validate.h"
 #include "driver/game.h"
 #include "eval/eval.h"
 #include "eval/tables.h"
@@ -112,6 +116,69 @@ TEST(Tables, PlacementReadsTheMirroredSquare) {
     EXPECT_EQ(placementValue(KING, WHITE, 4), 5);       // e1: the bonus alone
     EXPECT_EQ(PieceValue[QUEEN], 1200);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(PieceSquare[KING][i], 0);
+}
+
+// The evaluation as the rules state it, square by square from the sets, with no running value.
+int evaluateFromScratch(const Position& pos) {
+    int sum = 0;
+    for (Square s = 0; s < 64; ++s) {
+        const Bitboard bit = SingleBit[s];
+        if (!((pos.sets[WHITE] | pos.sets[BLACK]) & bit)) continue;
+        const Colour c = (pos.sets[WHITE] & bit) ? WHITE : BLACK;
+        PieceType t = PAWN;
+        while (!(pos.sets[t] & bit)) ++t;
+        const int i = c == WHITE ? s ^ 63 : s ^ 7;
+        int term = PieceValue[t] + PieceSquare[t][i] + SquareBonus[i];
+        if (c == WHITE ? s >= 32 : s < 32) term += ENEMY_HALF_BONUS;
+        const Square ahead = c == WHITE ? s + 8 : s - 8;
+        if (t == PAWN && ahead >= 0 && ahead < 64 &&
+            ((pos.sets[PAWN] | pos.sets[!c]) & SingleBit[ahead]))
+            term -= BLOCKED_PAWN_PENALTY;
+        sum += c == WHITE ? term : -term;
+    }
+    return int16_t(uint16_t(sum));
+}
+
+// Random games from a few openings and endings. At every position each move the search could play
+// (every pseudo-legal capture and quiet move, the illegal ones included, and the legal list) is
+// made and unmade with key work: after the make the running sums equal their count from scratch
+// and the evaluation equals the one from the rules; after the unmake the board is as before.
+TEST(Evaluate, RunningSumsEqualTheirCountFromScratchOverRandomGames) {
+    const char* const starts[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    std::mt19937 random(20261222);
+    for (const char* fen : starts) {
+        for (int game = 0; game < 6; ++game) {
+            Board b = setUp(fen);
+            ASSERT_TRUE(manValueSumsAreExact(b.pos)) << fen;
+            Move last = 0;
+            for (int ply = 0; ply < 200; ++ply) {
+                MoveList legal, tried;
+                const int nLegal = generateLegalMoves(b.pos, b.map, legal, b.side, last);
+                if (nLegal == 0) break;
+                int nTried = generateCaptures(b.pos, b.map, tried, b.side, last);
+                nTried += generateQuietMoves(b.pos, b.map, tried + nTried, b.side, last, 0);
+                for (int i = 0; i < nLegal; ++i) tried[nTried++] = legal[i];
+                const Position before = b.pos;
+                for (int i = 0; i < nTried; ++i) {
+                    makeMove(b.pos, b.map, tried[i], b.side, true, last);
+                    ASSERT_TRUE(manValueSumsAreExact(b.pos)) << fen << " ply " << ply;
+                    ASSERT_EQ(evaluate(b.pos, b.map, !b.side, 0), evaluateFromScratch(b.pos))
+                        << fen << " ply " << ply;
+                    unmakeMove(b.pos, b.map, tried[i], b.side, true, before.hashKey);
+                    ASSERT_EQ(0, std::memcmp(&before, &b.pos, sizeof before)) << fen << " ply " << ply;
+                }
+                const Move m = legal[random() % unsigned(nLegal)];
+                makeMove(b.pos, b.map, m, b.side, true, last);
+                b.side = !b.side;
+                last = m;
+            }
+        }
+    }
 }
 
 }  // namespace
