@@ -30,10 +30,10 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
     const Colour other = !mover;
     Key key = pos.hashKey;
 
+    const uint64_t rightsBefore = pos.castleRights;
     if (updateKey) {
-        key ^= castleKeys(pos.castleRights);
         if (mover == WHITE) key ^= Random64[RANDOM_TURN];
-        if (enPassantKeyApplies(pos, mover, lastMove))
+        if (isDoublePush(lastMove) && enPassantKeyApplies(pos, mover, lastMove))
             key ^= Random64[RANDOM_EN_PASSANT + (moveTo(lastMove) & 7)];
     }
 
@@ -85,7 +85,8 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
         key ^= pieceKey(piece, mover, from);
         if (captured >= PAWN && captured <= KING) key ^= pieceKey(captured, other, capsq);
         key ^= pieceKey(placed, mover, to);
-        key ^= castleKeys(pos.castleRights);
+        // The castling keys are additive: only the rights that changed flip the key.
+        if (pos.castleRights != rightsBefore) key ^= castleKeys(rightsBefore ^ pos.castleRights);
         if (mover == BLACK) key ^= Random64[RANDOM_TURN];
         if (piece == PAWN && (to - from == 16 || from - to == 16)) {
             const Bitboard rank = mover == WHITE ? RANK_4_MASK : RANK_5_MASK;

@@ -184,11 +184,11 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     if (ply >= HISTORY_SIZE) return quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
 
     // Repetition: the third occurrence of the position with the same side to move is a draw.
+    // The walk is counted without a branch per entry: almost every key is met only once.
     HashHistory[ply] = nodeKey;
     int occurrences = 0;
-    for (int i = ply; i >= 0; i -= 2) {
-        if (HashHistory[i] == nodeKey && ++occurrences == 3) return 0;
-    }
+    for (int i = ply; i >= 0; i -= 2) occurrences += HashHistory[i] == nodeKey;
+    if (occurrences >= 3) return 0;
 
     // Extensions: a side in check, or the reply to a queen promotion, looks one ply deeper.
     const int nodeInCheck = inCheck(pos, side);
