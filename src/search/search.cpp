@@ -168,8 +168,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     int legalMoves = 0;
 
     // Time: the clock is read at every node, so a spent budget is noticed at once.
-    elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
-    if (SearchLimits.timeBudget <= elapsedSeconds) {
+    if (timeBudgetSpent()) {
         stopFlag = 1;
         return 0;
     }

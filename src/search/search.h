@@ -17,6 +17,11 @@ extern double elapsedSeconds;     // since searchStartClock, refreshed at every 
 // A monotonic wall clock in milliseconds; only differences are used.
 int64_t clockMilliseconds();
 
+// The stop test of every alpha-beta node: refreshes elapsedSeconds and answers whether the time
+// budget is spent by the full clock. Far from the end of the budget the kernel's coarse clock, a
+// memory read rather than a time-stamp read, is enough to tell that it is not.
+bool timeBudgetSpent();
+
 Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply, Move lastMove,
                 Score alpha, Score beta, int countNodes, int allowNull);
 
