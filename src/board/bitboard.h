@@ -33,9 +33,20 @@ inline Square popLowestSquare(Bitboard& b) {
 }
 
 // Bit count without relying on a population-count instruction, which neither program may assume.
+// On 32-bit x86 the two words are counted in 32-bit registers and meet as byte counts.
 inline int popCount(Bitboard b) {
+#if defined(__x86_64__)
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return int((b * 0x0101010101010101ULL) >> 56);
+#else
+    uint32_t lo = uint32_t(b), hi = uint32_t(b >> 32);
+    lo = lo - ((lo >> 1) & 0x55555555U);
+    hi = hi - ((hi >> 1) & 0x55555555U);
+    lo = (lo & 0x33333333U) + ((lo >> 2) & 0x33333333U);
+    hi = (hi & 0x33333333U) + ((hi >> 2) & 0x33333333U);
+    const uint32_t bytes = ((lo + (lo >> 4)) & 0x0F0F0F0FU) + ((hi + (hi >> 4)) & 0x0F0F0F0FU);
+    return int((bytes * 0x01010101U) >> 24);
+#endif
 }
