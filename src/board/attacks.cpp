@@ -13,6 +13,8 @@ int RookOffset[64];
 int BishopOffset[64];
 Bitboard RookAttacks[ROOK_TABLE_SIZE];
 Bitboard BishopAttacks[BISHOP_TABLE_SIZE];
+Bitboard RookLines[64];
+Bitboard BishopLines[64];
 
 struct Direction {
     int file, rank;
@@ -100,6 +102,10 @@ void initBoardTables() {
     buildSliderTables(RookDirections, RookMagic, RookMask, RookShift, RookOffset, RookAttacks);
     buildSliderTables(BishopDirections, BishopMagic, BishopMask, BishopShift, BishopOffset,
                       BishopAttacks);
+    for (Square s = 0; s < 64; ++s) {
+        RookLines[s] = rookAttacks(s, 0);
+        BishopLines[s] = bishopAttacks(s, 0);
+    }
 }
 
 void initStepTables() {

@@ -32,7 +32,11 @@ extern int BishopOffset[64];
 extern Bitboard RookAttacks[ROOK_TABLE_SIZE];
 extern Bitboard BishopAttacks[BISHOP_TABLE_SIZE];
 
-// Fills SingleBit and ClearBit, then the rook tables, then the bishop tables.
+// The rook's and the bishop's lines from each square on the empty board.
+extern Bitboard RookLines[64];
+extern Bitboard BishopLines[64];
+
+// Fills SingleBit and ClearBit, then the rook tables, then the bishop tables, then the lines.
 void initBoardTables();
 
 // Fills StepTargets and StepSources.

@@ -32,6 +32,9 @@ inline Square popLowestSquare(Bitboard& b) {
     return s;
 }
 
+// The square lowestSquare gives (a1 for the empty set), by the processor's bit scan.
+inline Square firstSquare(Bitboard b) { return popLowestSquare(b); }
+
 // Bit count without relying on a population-count instruction, which neither program may assume.
 // On 32-bit x86 the two words are counted in 32-bit registers and meet as byte counts.
 inline int popCount(Bitboard b) {

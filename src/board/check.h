@@ -28,10 +28,21 @@ inline bool squareAttackedBy(const Position& pos, Bitboard attackers, Colour att
 // True when the king of side s is attacked by any man of the other side. A side without a king
 // has its king square read as a1.
 inline bool inCheck(const Position& pos, Colour s) {
-    return squareAttackedBy(pos, pos.sets[!s], !s, lowestSquare(pos.sets[KING] & pos.sets[s]));
+    return squareAttackedBy(pos, pos.sets[!s], !s, firstSquare(pos.sets[KING] & pos.sets[s]));
 }
 
 // True when any man of side a attacks q, empty or not.
 inline bool isAttacked(const Position& pos, Colour a, Square q) {
     return squareAttackedBy(pos, pos.sets[a], a, q);
+}
+
+// Squares whose man, by leaving, might uncover an attack on s's king (on k) by an enemy slider: the
+// empty-board lines from k of each kind that hold an enemy slider of that kind. A man elsewhere,
+// other than the king, moving without taking en passant, leaves a king that was not in check safe.
+inline Bitboard uncoveringSquares(const Position& pos, Colour s, Square k) {
+    const Bitboard enemy = pos.sets[!s];
+    Bitboard lines = 0;
+    if (RookLines[k] & enemy & (pos.sets[ROOK] | pos.sets[QUEEN])) lines |= RookLines[k];
+    if (BishopLines[k] & enemy & (pos.sets[BISHOP] | pos.sets[QUEEN])) lines |= BishopLines[k];
+    return lines;
 }

@@ -47,11 +47,21 @@ static bool hashMoveIsPlayable(const Position& pos, const PieceMap pieceMap, Col
     return true;
 }
 
+// The squares of a node's men whose moves need the check test after they are made: every square
+// when the side is in check, else those that may uncover an attack on the king. The king's own
+// moves and en-passant captures are always tested.
+static inline Bitboard squaresToTest(const Position& pos, Colour side, int sideInCheck) {
+    return sideInCheck ? ~Bitboard(0)
+                       : uncoveringSquares(pos, side, firstSquare(pos.sets[KING] & pos.sets[side]));
+}
+
 // Plays m when it leaves the mover's king safe; otherwise takes it back and answers false.
 static inline bool makeIfLegal(Position& pos, PieceMap pieceMap, Move m, Colour side, Move lastMove,
-                               Key nodeKey) {
+                               Key nodeKey, Bitboard testFrom) {
     makeMove(pos, pieceMap, m, side, true, lastMove);
-    if (!inCheck(pos, side)) return true;
+    const bool mayBeAttacked = (testFrom & SingleBit[moveFrom(m)]) || movePiece(m) == KING ||
+                               moveCaptureSquare(m) != moveTo(m);
+    if (!mayBeAttacked || !inCheck(pos, side)) return true;
     unmakeMove(pos, pieceMap, m, side, true, nodeKey);
     return false;
 }
@@ -76,10 +86,11 @@ Score quiesce(Position& pos, PieceMap pieceMap, Colour side, Move lastMove, Scor
     if (stopFlag) return 0;
 
     const Key nodeKey = pos.hashKey;
+    const Bitboard testFrom = squaresToTest(pos, side, sideInCheck);
     int searched = 0;
     for (int i = 0; i < count; i++) {
         const Move m = list[i];
-        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) continue;
+        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey, testFrom)) continue;
         searched++;
         const Score score = Score(-quiesce(pos, pieceMap, !side, m, Score(-beta), Score(-alpha), countNodes));
         unmakeMove(pos, pieceMap, m, side, true, nodeKey);
@@ -254,12 +265,13 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     if (hashMove && !hashMoveIsPlayable(pos, pieceMap, side, hashMove)) hashMove = 0;
 
     NodeWindow w = {alpha, beta, true, 0, BOUND_UPPER};
+    const Bitboard testFrom = squaresToTest(pos, side, nodeInCheck);
 
     // The hash move first, before any list is generated.
     if (hashMove) {
         const Move m = withPrevCastleRights(hashMove, pos.castleRights);
         w.bestMove = m;
-        if (makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) {
+        if (makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey, testFrom)) {
             legalMoves = 1;
             const Score v = Score(-alphaBeta(pos, pieceMap, !side, depth - 1, ply + 1, m, Score(-w.beta),
                                              Score(-w.alpha), countNodes, allowNull));
@@ -279,7 +291,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         if (stopFlag) return 0;
         const Move m = captures[i];
         if ((m & MOVE_KEY_MASK) == (w.bestMove & MOVE_KEY_MASK)) continue;
-        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) continue;
+        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey, testFrom)) continue;
         legalMoves++;
         if (depth > 1) prefetchHash(pos.hashKey);
         const Score v = searchChild(pos, pieceMap, side, depth - 1, ply, m, w, countNodes, allowNull);
@@ -299,7 +311,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         if (stopFlag) return 0;
         const Move m = quiets[i];
         if ((m & MOVE_KEY_MASK) == (w.bestMove & MOVE_KEY_MASK)) continue;
-        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey)) continue;
+        if (!makeIfLegal(pos, pieceMap, m, side, lastMove, nodeKey, testFrom)) continue;
         legalMoves++;
 
         // Late quiet moves near the leaves are searched shallower, unless they give check.

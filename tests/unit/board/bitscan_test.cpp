@@ -16,6 +16,7 @@ TEST(BitScan, DeBruijnTableStartsAsPublished) {
 TEST(BitScan, EmptySetReadsAsA1) {
     Bitboard b = 0;
     EXPECT_EQ(0, lowestSquare(0));
+    EXPECT_EQ(0, firstSquare(0));
     EXPECT_EQ(0, popLowestSquare(b));
     EXPECT_EQ(0u, b);
 }
@@ -31,6 +32,7 @@ TEST(BitScan, WalkAgreesWithTheDeBruijnScan) {
         while (b) {
             const Bitboard before = b;
             const Square expected = lowestSquare(b);
+            ASSERT_EQ(expected, firstSquare(b));
             ASSERT_EQ(expected, popLowestSquare(b));
             ASSERT_EQ(before & ~SingleBit[expected], b);
             count++;
