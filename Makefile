@@ -12,9 +12,24 @@ FUZZ_SECONDS ?= 60
 
 all: build
 
+# PGO=1: profile-guided release. The search bench of each core is built instrumented and run at
+# PGO_DEPTH, then everything is built again from that profile. Without PGO the build has none.
+PGO ?=
+PGO_DEPTH ?= 8
+
 build:
 	@scripts/install-deps build
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+ifneq ($(PGO),)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORNIX_PGO=generate $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vornix-bench
+	@if grep -q '^VORNIX_BUILD32:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target vornix-bench32; fi
+	@rm -rf $(BUILD)/pgo-profile
+	@echo "profile run: vornix-bench $(PGO_DEPTH)"
+	@$(BUILD)/vornix-bench $(PGO_DEPTH) >/dev/null
+	@if [ -x $(BUILD)/vornix-bench32 ]; then $(BUILD)/vornix-bench32 $(PGO_DEPTH) >/dev/null; fi
+endif
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORNIX_PGO=$(if $(PGO),use,) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the engine at its console prompt, in a folder where Debian's opening book is book.bin.
@@ -30,9 +45,10 @@ test:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 
+# BASELINE=<commit>: that commit is also built, in build-baseline/, and timed against this one.
 bench:
 	@$(MAKE) --no-print-directory build
-	@scripts/bench $(BUILD)
+	@BASELINE="$(BASELINE)" JOBS="$(JOBS)" scripts/bench $(BUILD)
 
 # Both programs and the tests with AddressSanitizer and UndefinedBehaviorSanitizer, assertions live.
 sanitize:
