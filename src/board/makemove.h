@@ -72,11 +72,11 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
         pos.sets[captured] &= capClear;
     }
 
-    pieceMap[to] = placed;
-    pieceMap[from] = EMPTY;
     pos.sets[mover] = (pos.sets[mover] | toBit) & fromClear;
     pos.sets[placed] |= toBit;
     pos.sets[piece] &= fromClear;
+    pieceMap[to] = placed;
+    pieceMap[from] = EMPTY;
 
     pos.castleRights &= rightsKeptAfterLeaving(mover, piece, from);
 
@@ -131,9 +131,9 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
         }
     }
 
-    pieceMap[to] = EMPTY;
     pos.sets[mover] &= toClear;
     pos.sets[placed] &= toClear;
+    pieceMap[to] = EMPTY;
 
     if (captured >= PAWN && captured <= KING) {
         const Bitboard capBit = SingleBit[capsq];
@@ -143,9 +143,9 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
         if (restoreKey) pos.manValueSum[!mover] += manValue(captured, !mover, capsq);
     }
 
-    pieceMap[from] = piece;
     pos.sets[mover] |= fromBit;
     pos.sets[piece] |= fromBit;
+    pieceMap[from] = piece;
 
     pos.castleRights = movePrevCastleRights(m);
     if (restoreKey) {

@@ -4,9 +4,10 @@
 #include "movegen/movegen.h"
 
 // Every move of every list is played, the last ply included, so that the count exercises make and
-// unmake as much as generation. Flattened so that make and unmake are inlined without key work.
-__attribute__((flatten)) uint64_t perft(Position& pos, PieceMap pieceMap, Colour side, int depth,
-                                        int targetDepth, Move lastMove) {
+// unmake as much as generation. Written for each side to move, so that make and unmake are inlined
+// without key work and with the mover known.
+template <Colour side>
+__attribute__((flatten)) static uint64_t perftFor(Position& pos, PieceMap pieceMap, int depth, int targetDepth, Move lastMove) {
     if (depth >= targetDepth) return 1;
     MoveList list;
     const int n = generateLegalMoves(pos, pieceMap, list, side, lastMove);
@@ -21,8 +22,13 @@ __attribute__((flatten)) uint64_t perft(Position& pos, PieceMap pieceMap, Colour
     }
     for (int i = 0; i < n; ++i) {
         makeMove(pos, pieceMap, list[i], side, false, lastMove);
-        count += perft(pos, pieceMap, !side, depth + 1, targetDepth, list[i]);
+        count += perftFor<side == WHITE ? BLACK : WHITE>(pos, pieceMap, depth + 1, targetDepth, list[i]);
         unmakeMove(pos, pieceMap, list[i], side, false, 0);
     }
     return count;
+}
+
+uint64_t perft(Position& pos, PieceMap pieceMap, Colour side, int depth, int targetDepth, Move lastMove) {
+    return side == WHITE ? perftFor<WHITE>(pos, pieceMap, depth, targetDepth, lastMove)
+                         : perftFor<BLACK>(pos, pieceMap, depth, targetDepth, lastMove);
 }
