@@ -1,6 +1,7 @@
 """UCI engines in xboard matches: Debian's polyglot speaks xboard to xboard and UCI to the engine.
 
-Used by scripts/match, for our engine in UCI mode ("uci:PATH") and for UCI opponents.
+Used by scripts/match, ladder and soak (through xbmatch), for our engine in UCI mode ("uci:PATH")
+and for UCI opponents.
 """
 import os
 
@@ -27,10 +28,10 @@ def engine_of(name):
     return name[len("uci:"):], {}
 
 
-def polyglot_command(name, workdir, role):
-    """The xboard command line (a list) that runs the UCI engine through polyglot, with an ini file
-    written to workdir as ROLE.ini. The engine runs in xboard's folder for it (book.bin there)."""
-    engine, options = engine_of(name)
+def polyglot_command(engine, options, workdir, role):
+    """The xboard command line (a list) that runs a UCI engine (its command line and a dict of the
+    options to set) through polyglot, with an ini file written to workdir as ROLE.ini. The engine
+    runs in xboard's folder for it (book.bin there)."""
     ini = os.path.join(workdir, role + ".ini")
     with open(ini, "w") as f:
         f.write("[PolyGlot]\nEngineCommand = %s\nEngineDir = .\n[Engine]\n" % engine)

@@ -1,7 +1,12 @@
-"""Running matches through xboard under Xvfb, and reading what happened from the saved PGN.
+"""Running matches through xboard under Xvfb, and reading what happened in each game.
 
-Used by scripts/match and scripts/soak. A match is one xboard process in match mode; it runs in a
-process group of its own, so that a time limit can end xboard, Xvfb and both engines together.
+Used by scripts/match, scripts/ladder and scripts/soak. A match is one xboard process in match mode;
+it runs in a process group of its own, so that a time limit can end xboard, Xvfb and both engines
+together. Our engine is always xboard's first engine, the opponent its second.
+
+What happened is read from two places: xboard's debug log, which has every game that was started
+(a game lost before its first move never reaches the PGN) and when each engine last spoke, and the
+PGN, which has the result and the closing comment of every game with at least one move.
 """
 
 import math
@@ -13,8 +18,11 @@ import subprocess
 import tempfile
 import time
 
+import uciengines
+
 XBOARD = "/usr/games/xboard"
 OUR_NAME = "Vornix"
+BOOK = "/usr/share/games/gnuchess/book.bin"
 
 # Opponents by the name a user gives; each speaks xboard natively (or through the given flags).
 OPPONENTS = {
@@ -24,10 +32,36 @@ OPPONENTS = {
     "hoichess": ["/usr/games/hoichess", "-x"],
     "phalanx": ["/usr/games/phalanx"],
     "sjeng": ["/usr/games/sjeng"],
-    "gnuchess": ["/usr/games/gnuchess", "-x"],
+    # `gnuchess -x` stops answering after its first `go` under xboard; its UCI mode through
+    # polyglot plays.
+    "gnuchess": ("uci",) + uciengines.UCI_OPPONENTS["gnuchess-uci"],
 }
 
-BOOK = "/usr/share/games/gnuchess/book.bin"
+# An opponent that has been silent this long when it loses on time has stopped answering: the
+# engines we play print a line at least every few seconds while they think.
+SILENT_SECONDS = 5.0
+
+
+def stockfish(elo):
+    """Debian's stockfish held to a rating on its own scale (UCI_Elo, 1350 to 2850)."""
+    engine, options = uciengines.UCI_OPPONENTS["stockfish"]
+    return ("uci", engine, dict(options, UCI_LimitStrength="true", UCI_Elo=str(elo)))
+
+
+def command(opponent, workdir, name="opponent"):
+    """The command line (a list) that starts an opponent: a list is used as it is; a UCI engine
+    ("uci", COMMAND, OPTIONS) gets a polyglot ini file in workdir."""
+    if not isinstance(opponent, tuple):
+        return list(opponent)
+    _, engine, options = opponent
+    return uciengines.polyglot_command(engine, options, workdir, name)
+
+
+def program_of(opponent):
+    """The program that must be installed for an opponent."""
+    if isinstance(opponent, tuple):
+        return opponent[1].split()[0]
+    return opponent[-1] if opponent[0] == "setarch" else opponent[0]
 
 
 def parse_tc(text):
@@ -54,7 +88,8 @@ def engine_dir(base, name, with_book):
     return d
 
 
-def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_book=True, limit=None):
+def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_book=True, limit=None,
+              extra=()):
     """Plays `games` games between two engine command lines (lists), colours alternating, and saves
     them to pgn. Returns xboard's exit status, or None when the time limit ended it."""
     flags, base, moves = parse_tc(tc)
@@ -68,8 +103,9 @@ def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_bo
         "xvfb-run", "-a", XBOARD,
         "-fcp", " ".join(first), "-fd", dir_a,
         "-scp", " ".join(second), "-sd", dir_b,
-        "-mg", str(games), *flags,
-        "-sgf", pgn, "-noGUI", "-autoflag", "-xexit", "-matchPause", "200",
+        "-mg", str(games), *flags, *extra,
+        # No pondering: each game takes one processor, and no engine thinks on the other's time.
+        "-sgf", pgn, "-noGUI", "-autoflag", "-xexit", "-xponder", "-matchPause", "200",
         "-saveSettingsOnExit", "false",
         # No end-game tables here: without this xboard names its default folder, and Debian's
         # ethereal-chess dies on any Syzygy path that polyglot passes on.
@@ -95,7 +131,7 @@ def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_bo
 
 
 def read_pgn(path):
-    """The games of a PGN file as dicts: white, black, result and the closing comment."""
+    """The games of a PGN file as dicts: round, white, black, result and the closing comment."""
     if not os.path.exists(path):
         return []
     text = open(path, errors="replace").read()
@@ -107,6 +143,7 @@ def read_pgn(path):
         body = re.sub(r'^\[.*\]\s*$', "", chunk, flags=re.M)
         comments = re.findall(r"\{([^}]*)\}", body)
         games.append({
+            "round": int(tags["Round"]) if tags.get("Round", "").isdigit() else None,
             "white": tags.get("White", "?"),
             "black": tags.get("Black", "?"),
             "result": tags.get("Result", "*"),
@@ -116,82 +153,151 @@ def read_pgn(path):
     return games
 
 
-def debug_faults(workdir):
-    """Games that xboard ended for an engine's fault, read from its debug log: some of them (a
-    forfeit before the first move of a game) never reach the PGN. A list of (engine, kind, text),
-    engine 'first' or 'second' (our scripts always start our engine first)."""
+CRASH_WORDS = ("crash", "exited", "error writing", "disconnect", "terminated", "killed")
+
+
+def read_log(workdir):
+    """The games xboard started, from its debug log: a list of dicts with round (from 1), text (how
+    xboard ended it, None if it never did), code, culprit of an illegal move ('first', 'second' or
+    None), moves made by each engine and how long each had been silent when the game ended."""
     path = os.path.join(workdir, "xboard.debug")
     if not os.path.exists(path):
         return []
-    faults = []
-    recent = []
+    games = []
+    game = None
+    stamp = 0
+    last_said = {}
     for line in open(path, errors="replace"):
-        m = re.match(r"\d+ <(first |second): (.*)", line)
+        m = re.match(r"(\d+) ([<>])(first |second): ?(.*)", line)
         if m:
-            recent.append((m.group(1).strip(), m.group(2)))
-            recent = recent[-6:]
+            stamp = int(m.group(1))
+            who, said = m.group(3).strip(), m.group(4)
+            if m.group(2) == ">" and said.strip() == "computer" and who == "first":
+                game = {"round": len(games) + 1, "text": None, "code": None, "culprit": None,
+                        "moves": {"first": 0, "second": 0}, "silent": {}, "last_mover": None}
+                games.append(game)
+            elif m.group(2) == "<":
+                last_said[who] = stamp
+                if game is not None and game["text"] is None and said.startswith("move "):
+                    game["moves"][who] += 1
+                    game["last_mover"] = who
             continue
-        m = re.match(r"GameEnds\(\d+, (.*), \d+\)$", line.strip())
-        if not m or m.group(1) == "(null)":
-            continue
-        text = m.group(1)
-        low = text.lower()
-        if "invalid move" in low or "illegal" in low:
-            kind = "illegal"
-        elif "on time" in low or "flag" in low:
-            kind = "forfeit"
-        elif any(w in low for w in ("exited", "crash", "error writing", "disconnect", "terminated")):
-            kind = "crash"
+        m = re.match(r"GameEnds\((\d+), (.*), \d+\)$", line.strip())
+        if m and game is not None and game["text"] is None and m.group(2) != "(null)":
+            game["text"], game["code"] = m.group(2), int(m.group(1))
+            game["culprit"] = game["last_mover"]
+            game["end"] = stamp
+            game["silent"] = {w: (stamp - last_said.get(w, 0)) / 1000.0 for w in ("first", "second")}
+    return games
+
+
+def games_of(workdir, pgn, requested):
+    """Every game of a match, in order: what the log says, with the PGN's result where it has the
+    game, and the games xboard never started. Each dict gets 'first_white' and 'result'."""
+    logged = {g["round"]: g for g in read_log(workdir)}
+    saved = {g["round"]: g for g in read_pgn(pgn) if g["round"] is not None}
+    games = []
+    for r in range(1, requested + 1):
+        g = dict(logged.get(r, {"round": r, "text": None, "code": None, "culprit": None,
+                                 "moves": {"first": 0, "second": 0}, "silent": {}}))
+        g["started"] = r in logged
+        g["first_white"] = r % 2 == 1  # xboard alternates colours, our engine white first
+        p = saved.get(r)
+        if p is not None:
+            g["first_white"] = p["white"].startswith(OUR_NAME) or not p["black"].startswith(OUR_NAME)
+            g["result"] = p["result"]
+            g["ending"] = p["ending"]
         else:
-            continue
-        engine = None
-        for who, said in reversed(recent):
-            if kind == "illegal" and said.startswith("move "):
-                engine = who
-                break
-        if engine is None:
-            if "first" in low:
-                engine = "first"
-            elif "second" in low:
-                engine = "second"
-        faults.append((engine, kind, text))
-    return faults
+            # xboard's codes: 26 white wins, 27 black wins, 28 drawn.
+            g["result"] = {26: "1-0", 27: "0-1", 28: "1/2-1/2"}.get(g["code"], "*")
+            g["ending"] = g["text"] or ""
+        games.append(g)
+    return games
 
 
-def classify(game, ours=OUR_NAME):
-    """How the game went for our engine: 'win', 'draw' or 'loss', and the fault that lost it, if
-    our engine caused the end: 'illegal', 'forfeit', 'crash', or None."""
-    we_are_white = game["white"].startswith(ours)
-    we_are_black = game["black"].startswith(ours)
+def judge(game, self_play=False):
+    """What a game counts for. Returns (kind, detail):
+    ('played', (points of the first engine, our fault or None)) for a game played out, where our
+    fault is 'illegal', 'forfeit' or 'crash' when our engine lost it that way (in self-play either
+    side is ours);
+    ('unplayed', reason) for a game the opponent never played: it stopped answering, crashed, or
+    xboard ended (or never started) the game."""
+    if not game["started"]:
+        return "unplayed", "not started: xboard ended the match early"
     res = game["result"]
+    ending = (game["ending"] or "").lower()
+    text = (game["text"] or "").lower()
+    if res not in ("1-0", "0-1", "1/2-1/2") or "xboard exit" in ending:
+        return "unplayed", "unfinished: xboard ended the game"
     if res == "1/2-1/2":
-        outcome = "draw"
-    elif res in ("1-0", "0-1"):
-        white_won = res == "1-0"
-        if we_are_white and we_are_black:
-            outcome = "win"  # a game against itself is won by one of its sides
-        else:
-            outcome = "win" if white_won == we_are_white else "loss"
+        return "played", (0.5, None)
+    white_won = res == "1-0"
+    first_won = white_won == game["first_white"]
+    loser = "second" if first_won else "first"
+    ours = ("first", "second") if self_play else ("first",)
+    why = ending + " " + text
+    if "illegal" in why or "invalid move" in why:
+        kind = "illegal"
+    elif "on time" in why or "flag" in why or "forfeit" in why:
+        kind = "forfeit"
+    elif any(w in why for w in CRASH_WORDS):
+        kind = "crash"
     else:
-        outcome = "unfinished"
+        kind = None
+    if kind and loser not in ours:
+        if kind == "crash":
+            return "unplayed", "the opponent crashed"
+        if kind == "forfeit" and (game["moves"].get(loser, 0) == 0
+                                  or game["silent"].get(loser, 0) >= SILENT_SECONDS):
+            return "unplayed", "the opponent stopped answering"
+        kind = None
+    return "played", (1.0 if first_won else 0.0, kind if loser in ours else None)
 
-    ending = game["ending"].lower()
-    fault = None
-    # Ended by our own time limit on the whole match: xboard waits for an opponent that stopped
-    # answering (it waits for a `pong`; our engine has no ping, so it is never waited for, and a
-    # hang of ours shows as a loss on time). Not a fault of ours.
-    if "xboard exit" in ending:
-        return "unfinished", None
-    loser_is_ours = outcome == "loss" or (we_are_white and we_are_black and res in ("1-0", "0-1"))
-    if "illegal" in ending and loser_is_ours:
-        fault = "illegal"
-    elif ("on time" in ending or "forfeit" in ending or "flag" in ending) and loser_is_ours:
-        fault = "forfeit"
-    elif any(w in ending for w in ("crash", "exited", "error writing", "disconnect", "terminated")):
-        fault = "crash" if (loser_is_ours or outcome == "unfinished") else None
-    elif outcome == "unfinished":
-        fault = "crash"
-    return outcome, fault
+
+class Tally:
+    """Won, drawn and lost games (for the first engine), our faults, and the games left out."""
+
+    def __init__(self):
+        self.w = self.d = self.l = 0
+        self.faults = {"illegal": 0, "forfeit": 0, "crash": 0}
+        self.unplayed = {}
+        self.points = []
+
+    def add(self, game, self_play=False):
+        kind, detail = judge(game, self_play)
+        if kind == "unplayed":
+            self.unplayed[detail] = self.unplayed.get(detail, 0) + 1
+            return
+        points, fault = detail
+        self.points.append(points)
+        if points == 1.0:
+            self.w += 1
+        elif points == 0.5:
+            self.d += 1
+        else:
+            self.l += 1
+        if fault:
+            self.faults[fault] += 1
+
+    def merge(self, other):
+        self.w += other.w
+        self.d += other.d
+        self.l += other.l
+        self.points += other.points
+        for k, v in other.faults.items():
+            self.faults[k] += v
+        for k, v in other.unplayed.items():
+            self.unplayed[k] = self.unplayed.get(k, 0) + v
+
+    @property
+    def games(self):
+        return self.w + self.d + self.l
+
+    def left_out(self):
+        return sum(self.unplayed.values())
+
+    def unplayed_text(self):
+        return "; ".join("%d %s" % (n, why) for why, n in sorted(self.unplayed.items()))
 
 
 def elo(wins, draws, losses):
@@ -200,12 +306,6 @@ def elo(wins, draws, losses):
     if n == 0:
         return None, None
     s = (wins + 0.5 * draws) / n
-
-    def to_elo(p):
-        if p <= 0 or p >= 1:
-            return None
-        return -400.0 * math.log10(1.0 / p - 1.0)
-
     var = (wins * (1 - s) ** 2 + draws * (0.5 - s) ** 2 + losses * (0 - s) ** 2) / n
     se = math.sqrt(var / n)
     mid = to_elo(s)
@@ -216,8 +316,20 @@ def elo(wins, draws, losses):
     return mid, margin
 
 
-def new_workdir(prefix):
-    return tempfile.mkdtemp(prefix=prefix)
+def to_elo(p):
+    """The Elo difference that gives an expected score p; None at 0 or 1."""
+    if p <= 0 or p >= 1:
+        return None
+    return -400.0 * math.log10(1.0 / p - 1.0)
+
+
+def expected(diff):
+    """The expected score for an Elo difference."""
+    return 1.0 / (1.0 + 10.0 ** (-diff / 400.0))
+
+
+def new_workdir(prefix, parent=None):
+    return tempfile.mkdtemp(prefix=prefix, dir=parent)
 
 
 def have(program):
