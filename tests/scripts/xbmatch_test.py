@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""What each kind of game counts for in the match reports, and the ladder's rating fit."""
+import importlib.machinery
+import importlib.util
+import os
+import sys
+import unittest
+
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+sys.path.insert(0, SCRIPTS)
+sys.dont_write_bytecode = True
+import xbmatch  # noqa: E402
+
+
+def load_ladder():
+    loader = importlib.machinery.SourceFileLoader("ladder", os.path.join(SCRIPTS, "ladder"))
+    spec = importlib.util.spec_from_loader("ladder", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def game(result, ending, first_white=True, moves=(30, 30), silent=(0.5, 0.5), started=True):
+    return {"started": started, "result": result, "ending": ending, "text": ending,
+            "first_white": first_white, "moves": {"first": moves[0], "second": moves[1]},
+            "silent": {"first": silent[0], "second": silent[1]}}
+
+
+class JudgeTest(unittest.TestCase):
+    CASES = [
+        # (what happened, game, self-play, expected)
+        ("mate as white", game("1-0", "Xboard adjudication: Checkmate"), False, ("played", (1.0, None))),
+        ("mate as black", game("1-0", "Xboard adjudication: Checkmate", first_white=False), False,
+         ("played", (0.0, None))),
+        ("draw", game("1/2-1/2", "Draw by repetition"), False, ("played", (0.5, None))),
+        ("opponent slow on the clock", game("0-1", "Black wins on time", first_white=False), False,
+         ("played", (1.0, None))),
+        ("opponent silent, then flagged", game("1-0", "White wins on time", silent=(0.1, 9.0)), False,
+         ("unplayed", "the opponent stopped answering")),
+        ("opponent never moved", game("0-1", "Black wins on time", first_white=False, moves=(0, 0),
+                                      silent=(0.0, 1.0)), False,
+         ("unplayed", "the opponent stopped answering")),
+        ("opponent crashed", game("1-0", "Xboard: Second chess program (Fairy-Max) exited unexpectedly"),
+         False, ("unplayed", "the opponent crashed")),
+        ("we lost on time", game("0-1", "Black wins on time", silent=(9.0, 0.1)), False,
+         ("played", (0.0, "forfeit"))),
+        ("we moved illegally", game("1-0", "Illegal move: e1g1", first_white=False), False,
+         ("played", (0.0, "illegal"))),
+        ("we crashed", game("0-1", "Xboard: First chess program (Vornix) exited unexpectedly"), False,
+         ("played", (0.0, "crash"))),
+        ("our second side flagged in self-play", game("1-0", "White wins on time", silent=(0.1, 9.0)), True,
+         ("played", (1.0, "forfeit"))),
+        ("xboard stopped mid-game", game("*", "xboard exit"), False,
+         ("unplayed", "unfinished: xboard ended the game")),
+        ("never started", game("*", "", started=False), False,
+         ("unplayed", "not started: xboard ended the match early")),
+    ]
+
+    def test_cases(self):
+        for what, g, self_play, expected in self.CASES:
+            with self.subTest(what):
+                self.assertEqual(xbmatch.judge(g, self_play), expected)
+
+    def test_games_the_opponent_never_played_stay_out_of_the_score(self):
+        t = xbmatch.Tally()
+        for _, g, _, _ in self.CASES[:7]:
+            t.add(g)
+        self.assertEqual((t.w, t.d, t.l), (2, 1, 1))
+        self.assertEqual(t.unplayed, {"the opponent stopped answering": 2, "the opponent crashed": 1})
+
+
+class RatingFitTest(unittest.TestCase):
+    def test_even_scores_give_the_levels_own_rating(self):
+        ladder = load_ladder()
+        t = xbmatch.Tally()
+        t.points = [1.0, 0.0, 0.5, 0.5]
+        rating, margin = ladder.fit_rating([(1800, t)])
+        self.assertAlmostEqual(rating, 1800, delta=1)
+        self.assertGreater(margin, 0)
+
+    def test_scores_between_two_levels_fall_between_them(self):
+        ladder = load_ladder()
+        strong, weak = xbmatch.Tally(), xbmatch.Tally()
+        strong.points = [1.0] * 8 + [0.0] * 2   # 80% against 1500
+        weak.points = [1.0] * 2 + [0.0] * 8     # 20% against 2100
+        rating, _ = ladder.fit_rating([(1500, strong), (2100, weak)])
+        self.assertAlmostEqual(rating, 1800, delta=1)
+
+    def test_all_won_has_no_estimate(self):
+        ladder = load_ladder()
+        t = xbmatch.Tally()
+        t.points = [1.0] * 6
+        self.assertEqual(ladder.fit_rating([(2400, t)]), (None, None))
+
+
+if __name__ == "__main__":
+    unittest.main()
