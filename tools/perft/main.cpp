@@ -1,5 +1,7 @@
 // vornix-perft "FEN" DEPTH [divide]: the leaf count of the engine's own move tree, for tracking
-// down a wrong count. With divide, each root move's count comes first.
+// down a wrong count. With divide, each root move's count comes first. The engine's own moves are
+// not all the moves of chess: it promotes to a queen only, and castles only when neither the rook
+// nor any square between rook and king is attacked, so published counts can be higher.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,11 @@
 static constexpr long MAX_DEPTH = 20;
 
 static int usage() {
-    std::fprintf(stderr, "usage: vornix-perft \"FEN\" DEPTH [divide]\n");
+    std::fprintf(stderr,
+                 "usage: vornix-perft \"FEN\" DEPTH [divide]\n"
+                 "Counts the engine's own moves: promotions to a queen only, and no castling when\n"
+                 "the rook or a square between rook and king is attacked. Moves a user enters are\n"
+                 "checked by the rules of chess.\n");
     return 1;
 }
 
