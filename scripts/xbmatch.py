@@ -264,7 +264,10 @@ class Tally:
         self.points = []
 
     def add(self, game, self_play=False):
-        kind, detail = judge(game, self_play)
+        self.count(*judge(game, self_play))
+
+    def count(self, kind, detail):
+        """Counts a game by what judge() made of it."""
         if kind == "unplayed":
             self.unplayed[detail] = self.unplayed.get(detail, 0) + 1
             return
