@@ -11,6 +11,7 @@
 #include "driver/input.h"
 #include "driver/legality.h"
 #include "driver/state.h"
+#include "movegen/movegen.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -192,4 +193,44 @@ Move searchGameMove(const SearchLimitsRecord& limits) {
         EngineState.lastRootScore =
             RootReport.depthCompleted > 0 ? RootReport.completedScore : RootReport.score;
     return r;
+}
+
+Move guessReply(Move m) {
+    if (!EngineState.hasPosition || m == 0) return 0;
+    Position pos = GamePosition;
+    PieceMap pieceMap;
+    std::memcpy(pieceMap, GamePieceMap, sizeof pieceMap);
+    const Colour side = EngineState.sideToMove;
+    // The key as the search reached it: from the game's key, move by move.
+    makeMove(pos, pieceMap, m, side, true, EngineState.lastMove);
+    // The table's move now, else the one it held when the search of m ended: the slot may have
+    // been taken by another position since.
+    const TTEntry* e = probeHash(pos.hashKey);
+    const Move candidates[2] = {e ? e->move : 0, RootReport.searched ? RootReport.expectedReply : 0};
+    MoveList list;
+    const int count = generateLegalMoves(pos, pieceMap, list, !side, m);
+    for (Move c : candidates) {
+        if ((c & MOVE_KEY_MASK) == 0) continue;
+        for (int i = 0; i < count; i++) {
+            if ((list[i] & MOVE_KEY_MASK) == (c & MOVE_KEY_MASK))
+                return withPrevCastleRights(list[i] & MOVE_KEY_MASK, pos.castleRights);
+        }
+    }
+    return 0;
+}
+
+bool textNamesLastMove(const char* text) {
+    const Move last = EngineState.lastMove;
+    if (!EngineState.hasPosition || last == 0 || !gameRecordComplete || gameMoveCount == 0 ||
+        (GameMoves[gameMoveCount - 1] & MOVE_KEY_MASK) != (last & MOVE_KEY_MASK))
+        return false;
+    Position pos = GamePosition;
+    PieceMap pieceMap;
+    std::memcpy(pieceMap, GamePieceMap, sizeof pieceMap);
+    const Colour mover = !EngineState.sideToMove;
+    unmakeMove(pos, pieceMap, last, mover, false, 0);
+    const Square epSquare = gameMoveCount >= 2 ? enPassantTarget(GameMoves[gameMoveCount - 2])
+                                               : setupEnPassantSquare;
+    const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare);
+    return m != 0 && (m & MOVE_KEY_MASK) == (last & MOVE_KEY_MASK);
 }

@@ -67,3 +67,15 @@ bool takeBackPlies(int plies);
 // first one when none completed). The search calls SearchHooks as the front end installed them
 // (search/limits.h).
 Move searchGameMove(const SearchLimitsRecord& limits);
+
+// Pondering: the engine plays the reply it expects, thinks on it while the opponent thinks, and
+// takes it back when another move comes.
+
+// The reply that the transposition table holds for the game position once m (a move for the side
+// to move, as searchGameMove returns it) is played, when that reply is legal there; 0 otherwise.
+// The game is unchanged.
+Move guessReply(Move m);
+
+// Whether text (coordinate text, as playUserMove takes it) names the move last played in the
+// game, read in the position before that move: the opponent played the move the engine expected.
+bool textNamesLastMove(const char* text);

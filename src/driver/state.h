@@ -23,6 +23,9 @@ struct EngineStateRecord {
     int fixedMoveTime;     // set by `st`: timeBudget is the same for every move, `time` keeps it
     double ownClock;
     double timeBudget;
+
+    int ponder;            // `hard` (on) and `easy` (off): think on the opponent's time
+    int postThinking;      // `post` (on) and `nopost` (off): thinking lines while pondering
 };
 
 extern EngineStateRecord EngineState;

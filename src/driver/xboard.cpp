@@ -59,7 +59,8 @@ enum CommandId {
     CMD_PERFT, CMD_HASH, CMD_TEST, CMD_XBOARD, CMD_PROTOVER, CMD_TIME, CMD_OTIM, CMD_LEVEL,
     CMD_NEW, CMD_SETBOARD, CMD_QUIT, CMD_RANDOM, CMD_FORCE, CMD_WHITE, CMD_BLACK, CMD_SD,
     CMD_MEMORY, CMD_CORES, CMD_GO, CMD_RESULT, CMD_ST, CMD_UNDO, CMD_REMOVE, CMD_PING, CMD_MOVE_NOW,
-    CMD_ANALYZE, CMD_EXIT, CMD_STATUS, CMD_HELP, CMD_USERMOVE, CMD_UCI, CMD_NONE,
+    CMD_ANALYZE, CMD_EXIT, CMD_STATUS, CMD_HELP, CMD_HARD, CMD_EASY, CMD_POST, CMD_NOPOST,
+    CMD_USERMOVE, CMD_UCI, CMD_NONE,
 };
 
 struct CommandEntry {
@@ -99,6 +100,10 @@ static const CommandEntry CommandTable[] = {
     {"exit", EXACT, CMD_EXIT},
     {".", EXACT, CMD_STATUS},
     {"help", EXACT, CMD_HELP},
+    {"hard", EXACT, CMD_HARD},
+    {"easy", EXACT, CMD_EASY},
+    {"post", EXACT, CMD_POST},
+    {"nopost", EXACT, CMD_NOPOST},
     {"usermove", CONTAINS, CMD_USERMOVE},
     {"uci", EXACT, CMD_UCI},
 };
@@ -127,6 +132,7 @@ enum SearchInterrupt {
     INTERRUPT_MOVE_NOW,   // `?`: play the move found so far
     INTERRUPT_DROP_MOVE,  // the game ended or changed (`result`, `force`, `new`, `quit`): no move
     INTERRUPT_COMMAND,    // analyze mode: a command to handle now, then the analysis goes on
+    INTERRUPT_PONDER_ENDS,  // pondering: the opponent played another move, or the game changed
 };
 
 static SearchInterrupt searchInterrupt = INTERRUPT_NONE;
@@ -245,13 +251,19 @@ static bool resultWaitsForThisGame() {
 
 // The engine moves for the side to move. The full form answers a user move: it also prints the
 // diagram and the eval line.
-static void playEngineMove(bool fullForm) {
-    const Move r = searchWithInput();
+// The reply the engine expects to its last move, to ponder on; 0 when there is none. Any line that
+// changes the game or the engine's settings clears it.
+static Move ponderGuess = 0;
+
+// Plays the move r that a search found for the side to move, as the answer to a user move
+// (fullForm) or to `go`.
+static void finishEngineMove(Move r, bool fullForm) {
     // No legal move: mate or stalemate, which the interface judges.
     if (r == 0) return;
     // The game ended or changed while the engine was thinking (a claimed draw, an adjudication,
     // force, new): the move is not played, since it would land in another game.
     if (searchInterrupt == INTERRUPT_DROP_MOVE || resultWaitsForThisGame()) return;
+    const Move guess = guessReply(r);
     playGameMove(r);
     if (fullForm) printBoard(GamePosition, GamePieceMap);
     char text[6];
@@ -259,7 +271,161 @@ static void playEngineMove(bool fullForm) {
     printf("move %s\n", text);
     fflush(stdout);
     if (fullForm) printf("\neval score = %i\n", EngineState.lastRootScore);
+    ponderGuess = guess;
 }
+
+static void playEngineMove(bool fullForm) { finishEngineMove(searchWithInput(), fullForm); }
+
+// ---- Pondering ----
+
+// With `hard`, after its move the engine plays the reply it expects (the guess) on the game and
+// searches the position after it with no clock while the opponent thinks. When the guess arrives
+// (a ponder hit), that search goes on as the engine's own, its budget counted from the move's
+// arrival, and plays when the budget is spent. Another move, and every line that changes the game
+// or the engine's settings, ends pondering: the guess is taken back and the line handled as usual.
+enum PonderState {
+    PONDER_NONE,       // no guess on the board
+    PONDER_SEARCHING,  // the search on the guess runs
+    PONDER_WAITING,    // it ended by itself (depth limit, a book move, no legal move): its move waits
+};
+
+static PonderState ponderState = PONDER_NONE;
+static Move ponderAnswer = 0;         // PONDER_WAITING: the move found after the guess
+static int scoreBeforePondering = 0;  // lastRootScore, given back when the guess is taken back
+static bool ponderHit = false;        // the guess arrived during the search on it
+static bool promptShown = false;      // the console prompt went out before pondering
+
+// Lines that change neither the game nor what a search of it would do: taken while pondering.
+static bool keepsPondering(CommandId id) {
+    switch (id) {
+    case CMD_TIME:
+    case CMD_OTIM:
+    case CMD_PING:
+    case CMD_POST:
+    case CMD_NOPOST:
+    case CMD_HARD:
+    case CMD_RANDOM:
+    case CMD_CORES:
+    case CMD_WHITE:
+    case CMD_BLACK:
+    case CMD_STATUS:
+    case CMD_NONE: return true;
+    default: return false;
+    }
+}
+
+// Whether a usermove line names the guess that stands on the board as the last move.
+static bool namesGuess(const char* line) {
+    char word[LINE_BUFFER_SIZE], text[LINE_BUFFER_SIZE];
+    return sscanf(line, "%255s %255s", word, text) == 2 && textNamesLastMove(text);
+}
+
+// Thinking lines while pondering only with `post`, as the protocol has it.
+static void printPonderThinking(ThinkingKind kind, int depth, int score, long centiseconds,
+                                uint32_t nodes, Move move) {
+    if (EngineState.postThinking) printXboardThinkingLine(kind, depth, score, centiseconds, nodes, move);
+}
+
+// The guess arrived: the search goes on as the engine's own move. Its budget starts now, on top of
+// the time already spent, and from now on input is looked at as during any move.
+static void takePonderHit() {
+    ponderHit = true;
+    SearchLimits.timeBudget = elapsedSeconds + EngineState.timeBudget;
+    SearchHooks.pollInput = lookAtInputDuringMove;
+    SearchHooks.thinking = nullptr;
+    linesSeenBySearch = 0;
+}
+
+// During the search on the guess every line is looked at in order: the clock commands, ping, post
+// and the like are handled at once; the guess itself is a ponder hit; anything else stops the
+// search, and the line waits until the guess has been taken back.
+static void lookAtInputWhilePondering() {
+    pollInput();
+    while (waitingLineCount() > 0) {
+        const char* waiting = waitingLine(0);
+        const CommandId id = recogniseCommand(waiting);
+        if (id == CMD_USERMOVE && namesGuess(waiting)) {
+            removeWaitingLine(0);
+            takePonderHit();
+            return;
+        }
+        if (!keepsPondering(id)) {
+            stopSearch(INTERRUPT_PONDER_ENDS);
+            return;
+        }
+        char line[LINE_BUFFER_SIZE];
+        std::memcpy(line, waiting, LINE_BUFFER_SIZE);
+        removeWaitingLine(0);
+        handleCommandLine(line);
+    }
+    // Nothing can arrive any more.
+    if (inputEnded()) stopSearch(INTERRUPT_PONDER_ENDS);
+}
+
+// Takes the guess back: the game is as the engine's last move left it.
+static void endPondering() {
+    if (ponderState == PONDER_NONE) return;
+    takeBackPlies(1);
+    EngineState.lastRootScore = scoreBeforePondering;
+    ponderState = PONDER_NONE;
+}
+
+// Whether the engine may ponder now: on, playing, and the guess can be taken back again.
+static bool mayPonder() {
+    const int plies = pliesToTakeBack();
+    return EngineState.ponder && !EngineState.forceMode && !EngineState.analyzeMode && plies > 0 &&
+           plies < MAX_GAME_MOVES && (!inputEnded() || waitingLineCount() > 0);
+}
+
+// Plays the guess and searches the position after it until a line ends that search or the search
+// ends by itself.
+static void ponderOnGuess() {
+    const Move guess = ponderGuess;
+    ponderGuess = 0;
+    scoreBeforePondering = EngineState.lastRootScore;
+    char text[6];
+    moveText(guess, text);
+    printf("# pondering on %s\n", text);
+    fflush(stdout);
+    playGameMove(guess);
+    ponderState = PONDER_SEARCHING;
+    ponderHit = false;
+    searchInterrupt = INTERRUPT_NONE;
+    SearchHooks.pollInput = lookAtInputWhilePondering;
+    SearchHooks.thinking = printPonderThinking;
+    const Move r = searchGameMove(SearchLimitsRecord{NO_TIME_LIMIT, EngineState.maxDepth, 1});
+    SearchHooks.pollInput = nullptr;
+    SearchHooks.thinking = nullptr;
+    if (ponderHit) {
+        // The guess is the game's move now, shown as a user move is.
+        ponderState = PONDER_NONE;
+        printBoard(GamePosition, GamePieceMap);
+        finishEngineMove(r, true);
+        return;
+    }
+    if (searchInterrupt == INTERRUPT_PONDER_ENDS) {
+        endPondering();
+        return;
+    }
+    ponderAnswer = r;
+    ponderState = PONDER_WAITING;
+}
+
+// The guess arrived after the search on it had ended: its move is played at once.
+static void playPonderAnswer() {
+    ponderState = PONDER_NONE;
+    printBoard(GamePosition, GamePieceMap);
+    searchInterrupt = INTERRUPT_NONE;
+    finishEngineMove(ponderAnswer, true);
+}
+
+static void handleHard() { EngineState.ponder = 1; }
+
+static void handleEasy() { EngineState.ponder = 0; }
+
+static void handlePost() { EngineState.postThinking = 1; }
+
+static void handleNopost() { EngineState.postThinking = 0; }
 
 static void handleNew() {
     startGame(START_POSITION_LINE);
@@ -369,6 +535,10 @@ static const char* const HelpLines[] = {
     "perft            count the move tree from the start to depth 6, then quit\n",
     "hash             play six moves and print the keys\n",
     "test             search six test positions to depth 9, then quit\n",
+    "hard             think on the opponent's time (pondering)\n",
+    "easy             no pondering\n",
+    "post             thinking lines while pondering\n",
+    "nopost           no thinking lines while pondering\n",
     "help             this list\n",
     "quit             leave the program\n",
 };
@@ -388,6 +558,16 @@ CommandOutcome handleCommandLine(const char* line) {
     char word[LINE_BUFFER_SIZE];
     const bool firstCommand = !commandSeen;
     if (readFirstWord(line, word)) commandSeen = true;
+    if (!keepsPondering(id)) {
+        ponderGuess = 0;
+        if (ponderState == PONDER_WAITING) {
+            if (id == CMD_USERMOVE && namesGuess(line)) {
+                playPonderAnswer();
+                return COMMAND_CONTINUE;
+            }
+            endPondering();
+        }
+    }
     switch (id) {
     case CMD_PERFT:
         runPerft();
@@ -424,6 +604,10 @@ CommandOutcome handleCommandLine(const char* line) {
     case CMD_EXIT: handleExit(); break;
     case CMD_STATUS: handleStatus(); break;
     case CMD_HELP: handleHelp(); break;
+    case CMD_HARD: handleHard(); break;
+    case CMD_EASY: handleEasy(); break;
+    case CMD_POST: handlePost(); break;
+    case CMD_NOPOST: handleNopost(); break;
     case CMD_USERMOVE: handleUsermove(line); break;
     case CMD_UCI:
         if (!firstCommand) break;
@@ -465,7 +649,20 @@ bool handleNextLine() {
                 return false;
             }
         }
-        printPrompt();
+        if (ponderGuess != 0 && mayPonder()) {
+            // At the console the prompt goes out first: the engine thinks while the user types.
+            if (!promptShown) printPrompt();
+            promptShown = true;
+            ponderOnGuess();
+            if (quitRequested) {
+                shutdownEngine();
+                return false;
+            }
+            if (ponderHit) promptShown = false;  // a ponder hit: the move went out after it
+            continue;
+        }
+        if (!promptShown) printPrompt();
+        promptShown = false;
         if (!readLine(line)) {
             // The end of the input ends the run as `quit` does.
             shutdownEngine();

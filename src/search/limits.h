@@ -23,9 +23,10 @@ constexpr double NO_TIME_LIMIT = 1.0e12;
 // not counted, as in internal iterative deepening, included), right after its clock check. The
 // function may read waiting input and set stopFlag (search.h) to 1: alpha-beta then returns 0 and
 // the search unwinds as on a time-out, the root returning the move of its last completed
-// iteration. It may also set a new SearchLimits.timeBudget (a ponder search whose clock starts).
-// It must print no thinking line and must not touch the game position. Node counts are the same
-// with or without it, as long as it does not stop the search.
+// iteration. It may also set a new SearchLimits.timeBudget (a ponder search whose clock starts:
+// the budget counts from the search's start, like elapsedSeconds) and change SearchHooks. It
+// must print no thinking line and must not touch the game position. Node counts are the same with
+// or without it, as long as it does not stop the search.
 constexpr uint32_t SEARCH_POLL_INTERVAL = 1024;
 
 enum ThinkingKind {
@@ -38,6 +39,11 @@ enum ThinkingKind {
 // centiseconds since the search began as the report rounds them, nodes, and the move.
 using ThinkingPrinter = void (*)(ThinkingKind kind, int depth, int score, long centiseconds,
                                  uint32_t nodes, Move move);
+
+// The xboard lines, which the search prints when no printer is installed: the header "depth score
+// time nodes move", and "DEPTH SCORE TIME NODES MOVE" (time in centiseconds) for the others.
+void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centiseconds,
+                             uint32_t nodes, Move move);
 
 struct SearchHooksRecord {
     void (*pollInput)();       // nullptr: no input is looked at during the search
@@ -52,6 +58,8 @@ struct RootReportRecord {
     int score;           // the score the search ended with (16-bit, sign-extended)
     int depthCompleted;  // iterations completed, 0 when the first was cut short
     int completedScore;  // the score of the last completed iteration, when depthCompleted > 0
+    Move expectedReply;  // the table's move for the position after the move returned, read when
+                         // that move's search ended (low 30 bits; 0 for none): a guess at the reply
 };
 extern RootReportRecord RootReport;
 

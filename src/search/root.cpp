@@ -16,23 +16,34 @@ static void refreshElapsed() {
     elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
 }
 
+void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centiseconds,
+                             uint32_t nodes, Move move) {
+    if (kind == THINKING_HEADER) {
+        std::printf("depth score time nodes move\n");
+        return;
+    }
+    char text[6];
+    moveText(move, text);
+    std::printf("%i %i %li %lu %s\n", depth, score, centiseconds, static_cast<unsigned long>(nodes),
+                text);
+    std::fflush(stdout);
+}
+
 // One thinking line, through the front end's printer when it installed one, else in the xboard
-// form "depth score time nodes move", time in centiseconds.
+// form.
 static void printThinkingLine(ThinkingKind kind, int depth, int score, Move m) {
     const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
     if (SearchHooks.thinking) {
         SearchHooks.thinking(kind, depth, score, centiseconds, nodeCount, m);
         return;
     }
-    if (kind == THINKING_HEADER) {
-        std::printf("depth score time nodes move\n");
-        return;
-    }
-    char text[6];
-    moveText(m, text);
-    std::printf("%i %i %li %lu %s\n", depth, score, centiseconds, static_cast<unsigned long>(nodeCount),
-                text);
-    std::fflush(stdout);
+    printXboardThinkingLine(kind, depth, score, centiseconds, nodeCount, m);
+}
+
+// The move the table holds for the position with key, 0 for none.
+static Move tableMove(Key key) {
+    const TTEntry* e = probeHash(key);
+    return e ? e->move : 0;
 }
 
 // The root move with the same identifying bits as m, or -1.
@@ -71,6 +82,9 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             best = withPrevCastleRights(e->move & MOVE_KEY_MASK, pos.castleRights);
     }
     Move moveToReturn = best;
+    // The table's reply to the best move, read as soon as that move's search ends, when the entry
+    // has just been stored.
+    Move bestReply = 0, replyToReturn = 0;
 
     printThinkingLine(THINKING_HEADER, 0, 0, 0);
     Score score = -INFINITY_SCORE;
@@ -90,6 +104,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         makeMove(pos, pieceMap, best, side, true, lastMove);
         const Score first = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, best,
                                              -INFINITY_SCORE, INFINITY_SCORE, 1, 1));
+        bestReply = tableMove(pos.hashKey);
         unmakeMove(pos, pieceMap, best, side, true, rootKey);
         score = first;
         bool wide = false;
@@ -124,6 +139,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                                          Score(-score), 1, 1));
                 }
             }
+            const Move reply = tableMove(pos.hashKey);
             unmakeMove(pos, pieceMap, m, side, true, rootKey);
             if (stopFlag) break;
             SearchProgress.movesSearched++;
@@ -131,6 +147,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                 score = v;
                 wide = false;
                 best = m & MOVE_BODY_MASK;
+                bestReply = reply;
                 list[i] = withOrderScore(m, v);
             } else {
                 // Equal results keep their order from the previous iteration.
@@ -138,7 +155,10 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             }
         }
 
-        if (!stopFlag) moveToReturn = best;
+        if (!stopFlag) {
+            moveToReturn = best;
+            replyToReturn = bestReply;
+        }
         sortMoves(list, count);
         refreshElapsed();
         if (!stopFlag) {
@@ -154,5 +174,6 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     RootReport.score = score;
     RootReport.depthCompleted = completed;
     RootReport.completedScore = completedScore;
+    RootReport.expectedReply = replyToReturn;
     return moveToReturn;
 }
