@@ -129,6 +129,8 @@ static bool readUciLine(char* line, bool& tooLong) {
 // ---- The handshake and the options ----
 
 static int ownBook = 1;
+// Ponder: the interface may send go ponder; bestmove then names the reply expected to it.
+static int ponderOption = 0;
 
 static void printIdentity() {
     std::printf("id name Vornix Tolm 0204 KW\n");
@@ -136,6 +138,7 @@ static void printIdentity() {
     std::printf("option name Hash type spin default %d min %d max %d\n", START_HASH_MEGABYTES,
                 MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES);
     std::printf("option name OwnBook type check default true\n");
+    std::printf("option name Ponder type check default false\n");
     std::printf("option name Clear Hash type button\n");
     std::printf("uciok\n");
     std::fflush(stdout);
@@ -194,6 +197,13 @@ static void handleSetoption(const char* line) {
             ownBook = 0;
         else
             infoString("OwnBook is true or false, not: %s", value ? valueWord : "(no value)");
+    } else if (sameWordIgnoringCase(name, "Ponder")) {
+        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
+            ponderOption = 1;
+        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
+            ponderOption = 0;
+        else
+            infoString("Ponder is true or false, not: %s", value ? valueWord : "(no value)");
     } else if (sameWordIgnoringCase(name, "Clear Hash")) {
         allocateHashTable();
     } else {
@@ -431,13 +441,20 @@ static bool readGo(const char* line, UciGoRecord& go) {
     return true;
 }
 
-static void printBestMove(Move m) {
+// bestmove m, and ponder guess when there is a guess (0 for none).
+static void printBestMove(Move m, Move guess = 0) {
     char text[6];
     if (m)
         moveText(m, text);
     else
         std::strcpy(text, "0000");
-    std::printf("bestmove %s\n", text);
+    if (m && guess) {
+        char guessText[6];
+        moveText(guess, guessText);
+        std::printf("bestmove %s ponder %s\n", text, guessText);
+    } else {
+        std::printf("bestmove %s\n", text);
+    }
     std::fflush(stdout);
 }
 
@@ -469,8 +486,10 @@ static void handleGo(const char* line) {
     SearchHooks = {pollDuringSearch, printThinkingAsInfo};
     const Move m = searchGameMove(limits);
     SearchHooks = {nullptr, nullptr};
+    // The reply the table expects, read before the next position line replaces the game.
+    const Move guess = ponderOption ? guessReply(m) : 0;
     if (!mayAnswer()) waitForStop();
-    printBestMove(m);
+    printBestMove(m, guess);
 }
 
 // ---- The command loop ----

@@ -1,7 +1,9 @@
 // The UCI front end: entered by `uci` as the first command, for the rest of the run. It reads
 // command lines through the line reader (input.h), plays the game through game.h and prints only
 // UCI's replies: id, option, uciok, readyok, info and bestmove lines. While it searches it answers
-// isready, stop, ponderhit and quit at once; other lines wait for the search to end.
+// isready, stop, ponderhit and quit at once; other lines wait for the search to end. With the
+// option Ponder on, bestmove also names the reply the engine expects (`bestmove M ponder G`), which
+// an interface may then have it search with go ponder while the opponent thinks.
 #pragma once
 
 #include <cstdint>

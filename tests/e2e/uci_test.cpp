@@ -23,6 +23,7 @@ const char* const UCI_REPLY =
     "id author the Vornix developers\n"
     "option name Hash type spin default 64 min 1 max 2047\n"
     "option name OwnBook type check default true\n"
+    "option name Ponder type check default false\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 
