@@ -28,13 +28,17 @@ def engine_of(name):
     return name[len("uci:"):], {}
 
 
-def polyglot_command(engine, options, workdir, role):
+def polyglot_command(engine, options, workdir, role, log=False):
     """The xboard command line (a list) that runs a UCI engine (its command line and a dict of the
     options to set) through polyglot, with an ini file written to workdir as ROLE.ini. The engine
-    runs in xboard's folder for it (book.bin there)."""
+    runs in xboard's folder for it (book.bin there). log: polyglot logs both sides of its talk to
+    ROLE.log (the ponder hits are counted from it)."""
     ini = os.path.join(workdir, role + ".ini")
     with open(ini, "w") as f:
-        f.write("[PolyGlot]\nEngineCommand = %s\nEngineDir = .\n[Engine]\n" % engine)
+        f.write("[PolyGlot]\nEngineCommand = %s\nEngineDir = .\n" % engine)
+        if log:
+            f.write("Log = true\nLogFile = %s\n" % os.path.join(workdir, role + ".log"))
+        f.write("[Engine]\n")
         for key, value in options.items():
             f.write("%s = %s\n" % (key, value))
     return [POLYGLOT, ini]

@@ -48,13 +48,14 @@ def stockfish(elo):
     return ("uci", engine, dict(options, UCI_LimitStrength="true", UCI_Elo=str(elo)))
 
 
-def command(opponent, workdir, name="opponent"):
+def command(opponent, workdir, name="second", log=False):
     """The command line (a list) that starts an opponent: a list is used as it is; a UCI engine
-    ("uci", COMMAND, OPTIONS) gets a polyglot ini file in workdir."""
+    ("uci", COMMAND, OPTIONS) gets a polyglot ini file in workdir, NAME.ini (first or second, the
+    engine's place in xboard), and with log its polyglot log NAME.log."""
     if not isinstance(opponent, tuple):
         return list(opponent)
     _, engine, options = opponent
-    return uciengines.polyglot_command(engine, options, workdir, name)
+    return uciengines.polyglot_command(engine, options, workdir, name, log)
 
 
 def program_of(opponent):
@@ -88,10 +89,17 @@ def engine_dir(base, name, with_book):
     return d
 
 
+def ponder_flags(ponder):
+    """xboard's flags for pondering: 'on' (-ponder: xboard sends `hard` to both engines before each
+    game) or 'off' (-xponder: `easy`)."""
+    return {"on": ["-ponder"], "off": ["-xponder"]}[ponder]
+
+
 def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_book=True, limit=None,
-              extra=()):
+              extra=(), ponder="off"):
     """Plays `games` games between two engine command lines (lists), colours alternating, and saves
-    them to pgn. Returns xboard's exit status, or None when the time limit ended it."""
+    them to pgn. extra: more xboard flags; ponder: 'on' or 'off' (ponder_flags). Returns xboard's
+    exit status, or None when the time limit ended it."""
     flags, base, moves = parse_tc(tc)
     if limit is None:
         # Each game can last both clocks and a little more; controls that repeat get several.
@@ -104,8 +112,10 @@ def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_bo
         "-fcp", " ".join(first), "-fd", dir_a,
         "-scp", " ".join(second), "-sd", dir_b,
         "-mg", str(games), *flags, *extra,
-        # No pondering: each game takes one processor, and no engine thinks on the other's time.
-        "-sgf", pgn, "-noGUI", "-autoflag", "-xexit", "-xponder", "-matchPause", "200",
+        # No pondering unless asked: each game then takes one processor, and no engine thinks on
+        # the other's time. With it, a game keeps two processors busy.
+        *ponder_flags(ponder),
+        "-sgf", pgn, "-noGUI", "-autoflag", "-xexit", "-matchPause", "200",
         "-saveSettingsOnExit", "false",
         # No end-game tables here: without this xboard names its default folder, and Debian's
         # ethereal-chess dies on any Syzygy path that polyglot passes on.
@@ -213,6 +223,43 @@ def games_of(workdir, pgn, requested):
             g["ending"] = g["text"] or ""
         games.append(g)
     return games
+
+
+def ponder_hits(workdir):
+    """How often each engine's guess at the opponent's reply was right, as {engine: [pondered, hits]},
+    engine 'first' or 'second'. An xboard engine of ours says "# pondering on MOVE" (xboard's debug
+    log has it); a hit is when the next move it is sent is that move. A UCI engine through polyglot:
+    its `go ... ponder` and `ponderhit` lines in the polyglot log NAME.log (command's log)."""
+    counts = {}
+    path = os.path.join(workdir, "xboard.debug")
+    guess = {}
+    if os.path.exists(path):
+        for line in open(path, errors="replace"):
+            m = re.match(r"\d+ <(first |second): # pondering on (\S+)", line)
+            if m:
+                who = m.group(1).strip()
+                guess[who] = m.group(2)
+                counts.setdefault(who, [0, 0])[0] += 1
+                continue
+            m = re.match(r"\d+ >(first |second): (?:usermove )?(\S+)", line)
+            if m and m.group(1).strip() in guess:
+                who, sent = m.group(1).strip(), m.group(2)
+                if re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?", sent):
+                    counts[who][1] += guess.pop(who) == sent
+                elif sent in ("new", "force", "result", "undo", "remove", "setboard", "quit"):
+                    guess.pop(who)
+    for who in ("first", "second"):
+        log = os.path.join(workdir, who + ".log")
+        if not os.path.exists(log):
+            continue
+        c = counts.setdefault(who, [0, 0])
+        for line in open(log, errors="replace"):
+            if "Adapter->Engine: go " in line and line.rstrip().endswith(" ponder") or \
+                    "Adapter->Engine: go ponder" in line:
+                c[0] += 1
+            elif "Adapter->Engine: ponderhit" in line:
+                c[1] += 1
+    return counts
 
 
 def judge(game, self_play=False):
