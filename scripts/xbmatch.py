@@ -241,7 +241,8 @@ def ponder_hits(workdir):
                 guess[who] = m.group(2)
                 counts.setdefault(who, [0, 0])[0] += 1
                 continue
-            m = re.match(r"\d+ >(first |second): (?:usermove )?(\S+)", line)
+            # xboard logs "usermove " and the move as two writes: "T >first : usermove T >first : e2e4".
+            m = re.match(r"\d+ >(first |second): (?:usermove (?:\d+ >(?:first |second): )?)?(\S+)", line)
             if m and m.group(1).strip() in guess:
                 who, sent = m.group(1).strip(), m.group(2)
                 if re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?", sent):
