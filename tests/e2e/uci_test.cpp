@@ -445,6 +445,76 @@ TEST_P(UciTest, PonderhitTurnsTheClockOn) {
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
 }
 
+// The guess of a bestmove line, "" when it names none.
+std::string ponderMove(const std::string& out) {
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        if (w.size() == 4 && joined(w) == l && w[0] == "bestmove" && isMoveText(w[1], false) &&
+            w[2] == "ponder" && isMoveText(w[3], false))
+            return w[3];
+    }
+    return "";
+}
+
+TEST_P(UciTest, PonderOptionNamesTheExpectedReply) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.exchange("setoption name Ponder value maybe\n"),
+              "info string Ponder is true or false, not: maybe\n");
+    std::string out = s.search("position startpos moves e2e4\ngo depth 6\n");
+    EXPECT_EQ(ponderMove(out), "") << out;
+    s.exchange("setoption name ponder value TRUE\n");
+    out = s.search("position startpos moves e2e4\ngo depth 6\n");
+    const std::string guess = ponderMove(out);
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", bestMove(out)}), guess)) << out;
+    s.exchange("setoption name Ponder value false\n");
+    out = s.search("position startpos moves e2e4\ngo depth 6\n");
+    expectOnlyUciLines(out);
+}
+
+// go ponder on the position with the guess, then ponderhit: at its bestmove the search has gone
+// deeper than a search of that position with the same clock from nothing.
+TEST_P(UciTest, PonderhitSearchesDeeperThanTheSameMoveAfresh) {
+    const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6\n";
+    const std::string clock = " wtime 20000 btime 20000";
+    UciSession p(GetParam());
+    ASSERT_TRUE(p.ok());
+    p.exchange("setoption name Ponder value true\n");
+    p.engine().send(position + "go ponder" + clock + "\n");
+    // The opponent thinks for three seconds.
+    sleep(3);
+    const std::string hit = p.search("ponderhit\n");
+    ASSERT_TRUE(p.ok()) << hit;
+
+    UciSession fresh(GetParam());
+    ASSERT_TRUE(fresh.ok());
+    const std::string afresh = fresh.search(position + "go" + clock + "\n");
+    const std::vector<InfoLine> hitLines = infoLines(hit), freshLines = infoLines(afresh);
+    ASSERT_FALSE(hitLines.empty()) << hit;
+    ASSERT_FALSE(freshLines.empty()) << afresh;
+    EXPECT_GT(hitLines.back().depth, freshLines.back().depth) << hit << "----\n" << afresh;
+    EXPECT_GT(hitLines.back().nodes, freshLines.back().nodes) << hit << "----\n" << afresh;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5", "g1f3", "b8c6"}), bestMove(hit))) << hit;
+}
+
+// The opponent played another move: stop ends the ponder search at once, and the real position
+// is searched.
+TEST_P(UciTest, PonderMissStopsAtOnceAndTheRealPositionIsSearched) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("setoption name Ponder value true\n");
+    s.engine().send("position startpos moves e2e4 e7e5\ngo ponder wtime 20000 btime 20000\n");
+    usleep(500 * 1000);
+    const long long start = monotonicMilliseconds();
+    std::string out = s.search("stop\n", 2000);
+    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
+    out = s.search("position startpos moves e2e4 c7c5\ngo wtime 20000 btime 20000\n");
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "c7c5"}), bestMove(out))) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "c7c5", bestMove(out)}), ponderMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
 TEST_P(UciTest, NodeLimitEndsTheSearch) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
