@@ -249,11 +249,11 @@ static bool resultWaitsForThisGame() {
 
 // ---- The game commands ----
 
-// The engine moves for the side to move. The full form answers a user move: it also prints the
-// diagram and the eval line.
 // The reply the engine expects to its last move, to ponder on; 0 when there is none. Any line that
-// changes the game or the engine's settings clears it.
+// changes the game or the engine's settings clears it. ponderGuessKey is the key of the position
+// it was found for: the guess is played only there.
 static Move ponderGuess = 0;
+static Key ponderGuessKey = 0;
 
 // Plays the move r that a search found for the side to move, as the answer to a user move
 // (fullForm) or to `go`.
@@ -272,8 +272,11 @@ static void finishEngineMove(Move r, bool fullForm) {
     fflush(stdout);
     if (fullForm) printf("\neval score = %i\n", EngineState.lastRootScore);
     ponderGuess = guess;
+    ponderGuessKey = GamePosition.hashKey;
 }
 
+// The engine moves for the side to move. The full form answers a user move: it also prints the
+// diagram and the eval line.
 static void playEngineMove(bool fullForm) { finishEngineMove(searchWithInput(), fullForm); }
 
 // ---- Pondering ----
@@ -370,10 +373,12 @@ static void endPondering() {
     ponderState = PONDER_NONE;
 }
 
-// Whether the engine may ponder now: on, playing, and the guess can be taken back again.
+// Whether the engine may ponder now: on, playing, in the position the guess was found for (no
+// other front end has set up another game since), and the guess can be taken back again.
 static bool mayPonder() {
     const int plies = pliesToTakeBack();
-    return EngineState.ponder && !EngineState.forceMode && !EngineState.analyzeMode && plies > 0 &&
+    return EngineState.ponder && !EngineState.forceMode && !EngineState.analyzeMode &&
+           EngineState.hasPosition && GamePosition.hashKey == ponderGuessKey && plies > 0 &&
            plies < MAX_GAME_MOVES && (!inputEnded() || waitingLineCount() > 0);
 }
 

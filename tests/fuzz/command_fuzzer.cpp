@@ -131,10 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (waitingLineCount() == 0) break;
         keepSearchesShort();
-        // The loop ends only when it finds no line: a search took the last ones (., ping, ?) and
-        // the loop took the empty queue for the end of the input, shutting the engine down.
+        // The loop ends only when it finds no line: a search took the last waiting ones (., ping
+        // and ? during a search; while pondering also the clock commands and lines that are no
+        // command) and the loop took the empty queue for the end of the input, shutting the engine
+        // down. What is not queued yet then goes unread, as after the end of a real input; a line
+        // still waiting would be one the engine lost.
         if (!handleNextLine()) {
-            if (waitingLineCount() > 0 || start < size) std::abort();
+            if (waitingLineCount() > 0) std::abort();
             TranspositionTable.hashMegabytes = FUZZ_MAX_MEGABYTES;
             initEngine();
             break;
