@@ -178,6 +178,11 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     const Key nodeKey = pos.hashKey;
     int legalMoves = 0;
 
+    // A stopped search unwinds at once: no node searches on, not even the ones that internal
+    // iterative deepening and the null move open (without this, a search stopped by the front end
+    // deep in an iteration would go on opening those, ply after ply, all but forever).
+    if (stopFlag) return 0;
+
     // Time: the clock is read at every node, so a spent budget is noticed at once.
     if (timeBudgetSpent()) {
         stopFlag = 1;

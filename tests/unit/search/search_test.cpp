@@ -251,6 +251,31 @@ TEST_F(SearchTest, InputHookStopsTheSearchWithTheLastCompletedIterationsMove) {
     EXPECT_TRUE(isLegalRootMove(m));
 }
 
+// A node entered once the front end has stopped the search searches nothing, however deep it is
+// meant to go: no node is counted and no input looked at. The hook ends the clock, should it be
+// called, so that a search that did go on ends at once.
+void endTheClock() {
+    pollCalls++;
+    SearchLimits.timeBudget = -1.0;
+}
+
+TEST_F(SearchTest, NodeEnteredAfterAStopSearchesNothing) {
+    setUp("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    const Position before = GamePosition;
+    stopFlag = 1;
+    pollCalls = 0;
+    SearchHooks.pollInput = endTheClock;
+    const uint32_t nodesBefore = nodeCount;
+    const Score v = alphaBeta(GamePosition, GamePieceMap, WHITE, 40, GamePly + 1, 0, -32000, 32000, 1, 1);
+    SearchHooks.pollInput = nullptr;
+    EXPECT_EQ(0, v);
+    EXPECT_EQ(nodesBefore, nodeCount);
+    EXPECT_EQ(0, pollCalls);
+    EXPECT_EQ(nullptr, probeHash(GamePosition.hashKey));
+    EXPECT_EQ(0, std::memcmp(&before, &GamePosition, sizeof before));
+    stopFlag = 0;
+}
+
 // The root moves searched in each completed iteration, as the thinking printer sees them.
 std::vector<int> movesSearchedPerIteration;
 void recordIteration(ThinkingKind kind, int, int, long, uint32_t, Move) {
