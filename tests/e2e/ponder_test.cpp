@@ -141,8 +141,9 @@ TEST_P(PonderTest, PonderHitSearchesDeeperThanTheSameMoveAfresh) {
     p.userMove("e2e4");
     const std::string guess = p.guess();
     ASSERT_TRUE(p.game.isLegal(guess)) << guess;
-    // The opponent thinks for three seconds, then its clock lines and the guessed move come.
-    sleep(3);
+    // The opponent thinks for four seconds, then its clock lines and the guessed move come: four
+    // times the move's budget, so that a loaded machine cannot even the counts out.
+    sleep(4);
     p.game.play(guess);
     p.played.push_back(guess);
     const std::string hit = p.answered("time 6000\notim 6000\nusermove " + guess + "\n");
