@@ -234,32 +234,34 @@ def ponder_hits(workdir):
     path = os.path.join(workdir, "xboard.debug")
     guess = {}
     if os.path.exists(path):
-        for line in open(path, errors="replace"):
-            m = re.match(r"\d+ <(first |second): # pondering on (\S+)", line)
-            if m:
-                who = m.group(1).strip()
-                guess[who] = m.group(2)
-                counts.setdefault(who, [0, 0])[0] += 1
-                continue
-            # xboard logs "usermove " and the move as two writes: "T >first : usermove T >first : e2e4".
-            m = re.match(r"\d+ >(first |second): (?:usermove (?:\d+ >(?:first |second): )?)?(\S+)", line)
-            if m and m.group(1).strip() in guess:
-                who, sent = m.group(1).strip(), m.group(2)
-                if re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?", sent):
-                    counts[who][1] += guess.pop(who) == sent
-                elif sent in ("new", "force", "result", "undo", "remove", "setboard", "quit"):
-                    guess.pop(who)
+        with open(path, errors="replace") as f:
+            for line in f:
+                m = re.match(r"\d+ <(first |second): # pondering on (\S+)", line)
+                if m:
+                    who = m.group(1).strip()
+                    guess[who] = m.group(2)
+                    counts.setdefault(who, [0, 0])[0] += 1
+                    continue
+                # xboard logs "usermove " and the move as two writes: "T >first : usermove T >first : e2e4".
+                m = re.match(r"\d+ >(first |second): (?:usermove (?:\d+ >(?:first |second): )?)?(\S+)", line)
+                if m and m.group(1).strip() in guess:
+                    who, sent = m.group(1).strip(), m.group(2)
+                    if re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?", sent):
+                        counts[who][1] += guess.pop(who) == sent
+                    elif sent in ("new", "force", "result", "undo", "remove", "setboard", "quit"):
+                        guess.pop(who)
     for who in ("first", "second"):
         log = os.path.join(workdir, who + ".log")
         if not os.path.exists(log):
             continue
         c = counts.setdefault(who, [0, 0])
-        for line in open(log, errors="replace"):
-            if "Adapter->Engine: go " in line and line.rstrip().endswith(" ponder") or \
-                    "Adapter->Engine: go ponder" in line:
-                c[0] += 1
-            elif "Adapter->Engine: ponderhit" in line:
-                c[1] += 1
+        with open(log, errors="replace") as f:
+            for line in f:
+                if "Adapter->Engine: go " in line and line.rstrip().endswith(" ponder") or \
+                        "Adapter->Engine: go ponder" in line:
+                    c[0] += 1
+                elif "Adapter->Engine: ponderhit" in line:
+                    c[1] += 1
     return counts
 
 

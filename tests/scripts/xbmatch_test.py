@@ -4,6 +4,7 @@ import importlib.machinery
 import importlib.util
 import os
 import sys
+import tempfile
 import unittest
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
@@ -67,6 +68,37 @@ class JudgeTest(unittest.TestCase):
             t.add(g)
         self.assertEqual((t.w, t.d, t.l), (2, 1, 1))
         self.assertEqual(t.unplayed, {"the opponent stopped answering": 2, "the opponent crashed": 1})
+
+
+def write(folder, name, text):
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
+
+
+class PonderHitsTest(unittest.TestCase):
+    def test_guesses_against_the_moves_that_came(self):
+        with tempfile.TemporaryDirectory() as d:
+            write(d, "xboard.debug", "\n".join([
+                "10 <first : # pondering on e7e5",
+                "11 >first : time 100",  # lines between do not end the guess
+                "12 >first : usermove 12 >first : e7e5",  # a hit, logged in two pieces
+                "20 <first : # pondering on g8f6",
+                "21 >first : usermove 21 >first : b8c6",  # a miss
+                "30 <first : # pondering on d7d5",
+                "31 >first : new",  # the game ended: no move came
+                "40 <first : # pondering on a7a6",
+                "41 >second: usermove 41 >second: a7a6",  # sent to the other engine
+                "42 >first : usermove 42 >first : a7a6",
+                ""]))
+            # Our engine in UCI mode through polyglot, as xboard's second engine.
+            write(d, "second.log", "\n".join([
+                "1.0 Adapter->Engine: go wtime 9741 btime 9060 ponder",
+                "1.5 Adapter->Engine: ponderhit",
+                "2.0 Adapter->Engine: go ponder wtime 9000 btime 8000",
+                "2.1 Adapter->Engine: stop",
+                "3.0 Adapter->Engine: go wtime 9000 btime 8000",
+                ""]))
+            self.assertEqual(xbmatch.ponder_hits(d), {"first": [4, 2], "second": [2, 1]})
 
 
 class RatingFitTest(unittest.TestCase):
