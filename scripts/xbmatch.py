@@ -214,7 +214,10 @@ def games_of(workdir, pgn, requested):
         g["first_white"] = r % 2 == 1  # xboard alternates colours, our engine white first
         p = saved.get(r)
         if p is not None:
-            g["first_white"] = p["white"].startswith(OUR_NAME) or not p["black"].startswith(OUR_NAME)
+            # The names tell the sides apart unless our engine plays itself; then the round does.
+            ours = (p["white"].startswith(OUR_NAME), p["black"].startswith(OUR_NAME))
+            if ours[0] != ours[1]:
+                g["first_white"] = ours[0]
             g["result"] = p["result"]
             g["ending"] = p["ending"]
         else:

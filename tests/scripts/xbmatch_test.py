@@ -75,6 +75,28 @@ def write(folder, name, text):
         f.write(text)
 
 
+def pgn_game(round_, white, black, result):
+    return ('[Event "m"]\n[Round "%d"]\n[White "%s"]\n[Black "%s"]\n[Result "%s"]\n\n'
+            '1. e4 e5 {Xboard adjudication: Checkmate} %s\n\n' % (round_, white, black, result, result))
+
+
+class GamesOfTest(unittest.TestCase):
+    def test_the_first_engine_is_scored_by_its_place_also_against_itself(self):
+        # xboard gives the first engine white in odd rounds, and white wins both games here: one
+        # win and one loss for the first engine, whether the names tell the sides apart or not.
+        with tempfile.TemporaryDirectory() as d:
+            write(d, "xboard.debug", "".join(
+                "%d >first : computer\n%d <first : move e2e4\nGameEnds(26, Checkmate, 4)\n" % (r, r)
+                for r in (1, 2)))
+            for first, second in (("Vornix", "Fairy-Max 5.0b"), ("Vornix", "Vornix")):
+                with self.subTest(second):
+                    write(d, "games.pgn", pgn_game(1, first, second, "1-0") + pgn_game(2, second, first, "1-0"))
+                    t = xbmatch.Tally()
+                    for g in xbmatch.games_of(d, os.path.join(d, "games.pgn"), 2):
+                        t.add(g)
+                    self.assertEqual((t.w, t.d, t.l), (1, 0, 1))
+
+
 class PonderHitsTest(unittest.TestCase):
     def test_guesses_against_the_moves_that_came(self):
         with tempfile.TemporaryDirectory() as d:
