@@ -27,6 +27,10 @@ static Colour gameStartSide = WHITE;
 static Move GameMoves[MAX_GAME_MOVES];
 static int gameMoveCount = 0;
 static bool gameRecordComplete = false;
+// The game position before its last move, kept aside: a search lent the game position makes its
+// own moves on it, and a front end asks about the last move meanwhile (textNamesLastMove).
+static Position PositionBeforeLastMove;
+static PieceMap PieceMapBeforeLastMove;
 
 void initEngine() {
     initBoardTables();
@@ -115,6 +119,8 @@ static Key syncGameKey() {
 // Plays m for the side to move: the key before it into the history, the move, the turn passed.
 static void playOnGame(Move m) {
     HashHistory[GamePly] = syncGameKey();
+    PositionBeforeLastMove = GamePosition;
+    std::memcpy(PieceMapBeforeLastMove, GamePieceMap, sizeof PieceMapBeforeLastMove);
     makeMove(GamePosition, GamePieceMap, m, EngineState.sideToMove, true, EngineState.lastMove);
     EngineState.lastMove = m;
     advanceGamePly();
@@ -224,11 +230,11 @@ bool textNamesLastMove(const char* text) {
     if (!EngineState.hasPosition || last == 0 || !gameRecordComplete || gameMoveCount == 0 ||
         (GameMoves[gameMoveCount - 1] & MOVE_KEY_MASK) != (last & MOVE_KEY_MASK))
         return false;
-    Position pos = GamePosition;
+    // Not the game position itself: a search may stand on it, somewhere in its tree.
+    Position pos = PositionBeforeLastMove;
     PieceMap pieceMap;
-    std::memcpy(pieceMap, GamePieceMap, sizeof pieceMap);
+    std::memcpy(pieceMap, PieceMapBeforeLastMove, sizeof pieceMap);
     const Colour mover = !EngineState.sideToMove;
-    unmakeMove(pos, pieceMap, last, mover, false, 0);
     const Square epSquare = gameMoveCount >= 2 ? enPassantTarget(GameMoves[gameMoveCount - 2])
                                                : setupEnPassantSquare;
     const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare);

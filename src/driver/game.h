@@ -78,4 +78,6 @@ Move guessReply(Move m);
 
 // Whether text (coordinate text, as playUserMove takes it) names the move last played in the
 // game, read in the position before that move: the opponent played the move the engine expected.
+// It does not read the game position, so it may be asked during a search of it (a ponder search's
+// input hook), while the search has its own moves made there.
 bool textNamesLastMove(const char* text);

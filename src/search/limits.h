@@ -25,8 +25,9 @@ constexpr double NO_TIME_LIMIT = 1.0e12;
 // the search unwinds as on a time-out, the root returning the move of its last completed
 // iteration. It may also set a new SearchLimits.timeBudget (a ponder search whose clock starts:
 // the budget counts from the search's start, like elapsedSeconds) and change SearchHooks. It
-// must print no thinking line and must not touch the game position. Node counts are the same with
-// or without it, as long as it does not stop the search.
+// must print no thinking line, and must neither change nor read the position searched: it is
+// called from inside the tree, with the search's own moves made on that position. Node counts
+// are the same with or without it, as long as it does not stop the search.
 constexpr uint32_t SEARCH_POLL_INTERVAL = 1024;
 
 enum ThinkingKind {

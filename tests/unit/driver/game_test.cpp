@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/makemove.h"
 #include "driver/game.h"
+#include "driver/legality.h"
 #include "driver/state.h"
 #include "search/tt.h"
 
@@ -131,6 +133,39 @@ TEST_F(GameTakeBack, NothingToTakeBackChangesNothing) {
     EXPECT_FALSE(startGame("setboard 8/8/8/8/8/8/8/8 w - - 0 1"));
     EXPECT_EQ(0, pliesToTakeBack());
     EXPECT_FALSE(takeBackPlies(1));
+}
+
+// While the engine ponders, the search stands on the game position with moves of its own made on
+// it; the opponent's move is then compared with the guess on the board. Here the search has
+// reached 2...Nb4 3.a3 Nd3+ after the guess 2.Nf3: white is in check there, and no knight move
+// from g1 answers it, yet g1f3 is still the move the game knows.
+TEST_F(GameTakeBack, TheLastMoveIsNamedWhateverASearchHasPlayedOnThePosition) {
+    startGame(START_POSITION_LINE);
+    for (const char* m : {"e2e4", "b8c6", "g1f3"}) ASSERT_NE(0u, playUserMove(m)) << m;
+    const GameSnapshot game = snapshot();
+    struct Made {
+        Move move;
+        Colour side;
+        Key keyBefore;
+    };
+    std::vector<Made> line;
+    Colour side = EngineState.sideToMove;
+    Move last = EngineState.lastMove;
+    for (const char* text : {"c6b4", "a2a3", "b4d3"}) {
+        const Move m = legalMoveFromText(text, GamePosition, GamePieceMap, side, NO_SQUARE);
+        ASSERT_NE(0u, m) << text;
+        line.push_back({m, side, GamePosition.hashKey});
+        makeMove(GamePosition, GamePieceMap, m, side, true, last);
+        last = m;
+        side = !side;
+    }
+    EXPECT_TRUE(textNamesLastMove("g1f3"));
+    EXPECT_FALSE(textNamesLastMove("g1h3"));
+    EXPECT_FALSE(textNamesLastMove("d2d4"));
+    for (size_t i = line.size(); i-- > 0;)
+        unmakeMove(GamePosition, GamePieceMap, line[i].move, line[i].side, true, line[i].keyBefore);
+    expectSame(game, snapshot());
+    EXPECT_TRUE(textNamesLastMove("g1f3"));
 }
 
 }  // namespace
