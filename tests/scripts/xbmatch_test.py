@@ -15,8 +15,8 @@ import xbmatch  # noqa: E402
 
 def load_ladder():
     loader = importlib.machinery.SourceFileLoader("ladder", os.path.join(SCRIPTS, "ladder"))
-    spec = importlib.util.spec_from_loader("ladder", loader)
-    module = importlib.util.module_from_spec(spec)
+    loader_def = importlib.util.spec_from_loader("ladder", loader)
+    module = importlib.util.module_from_spec(loader_def)
     loader.exec_module(module)
     return module
 
