@@ -38,6 +38,7 @@ const int ANSWER_LIMIT_MS = 25000;
 const int PERSON_MOVES = 4;
 
 // The README's engines.conf entries, but for the program: the relay script stands in its place.
+const char* const CECP_NAME = "Vornix";
 const char* const CECP_ENTRY =
     "protocol=cecp\n"
     "option-easy-0=sd 2\n"
@@ -45,6 +46,7 @@ const char* const CECP_ENTRY =
     "option-normal-0=sd 6\n"
     "option-normal-1=st 2\n"
     "option-hard-0=st 5\n";
+const char* const UCI_NAME = "Vornix UCI";
 const char* const UCI_ENTRY =
     "protocol=uci\n"
     "uci-go-option-easy-0=depth 2\n"
@@ -244,6 +246,8 @@ struct GameCase {
     const char* level;
 };
 
+void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
+
 class GnomeChessGame : public ::testing::TestWithParam<GameCase> {
 protected:
     void SetUp() override {
@@ -287,13 +291,13 @@ protected:
                   "cd '" + folder_ + "/engine' || exit 1\n"
                   "relay '>' | '" + c.program + "' | relay '<'\n");
         chmod(relay.c_str(), 0755);
+        name_ = uci_ ? UCI_NAME : CECP_NAME;
         writeFile(folder_ + "/config/gnome-chess/engines.conf",
-                  std::string("[Vornix]\n") + (std::string(c.protocol) == "uci" ? UCI_ENTRY : CECP_ENTRY) +
-                      "binary=" + relay + "\n");
+                  "[" + name_ + "]\n" + (uci_ ? UCI_ENTRY : CECP_ENTRY) + "binary=" + relay + "\n");
         writeFile(folder_ + "/config/glib-2.0/settings/keyfile",
-                  std::string("[org/gnome/Chess]\n"
-                              "opponent='Vornix'\n"
-                              "difficulty='") + c.level + "'\n"
+                  "[org/gnome/Chess]\n"
+                  "opponent='" + name_ + "'\n"
+                  "difficulty='" + c.level + "'\n"
                   "play-as='" + (c.personWhite ? "white" : "black") + "'\n"
                   "board-side='white'\n"
                   "width=700\n"
@@ -401,7 +405,7 @@ protected:
         return "";
     }
 
-    std::string folder_, log_, window_;
+    std::string folder_, log_, window_, name_;
     BoardPlace board_;
     bool uci_ = false;
     long long deadline_ = 0;
@@ -436,7 +440,7 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
     int engineMoves = c.personWhite ? 0 : 1;
     // As Black the person waits for the engine's first move.
     ASSERT_TRUE(waitForGame(size_t(engineMoves), engineMoves, 40000))
-        << "the engine did not make its first move; see " << log_;
+        << "the engine did not make its first move; " << replay().problem << "; see " << log_;
     ASSERT_TRUE(waitForTitle(ourTurn, 40000)) << "GNOME Chess's window did not come up; title: " << title();
     ASSERT_TRUE(findBoardOnScreen()) << "no board on the screen";
 
@@ -451,10 +455,11 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
         click(move.substr(0, 2));
         click(move.substr(2, 2));
         ASSERT_TRUE(waitForGame(before.moves.size() + 1, engineMoves, 20000))
-            << "GNOME Chess did not pass on the person's " << move << "; see " << log_;
+            << "GNOME Chess did not pass on the person's " << move << "; " << replay().problem
+            << "; see " << log_;
         engineMoves++;
         ASSERT_TRUE(waitForGame(before.moves.size() + 2, engineMoves, ANSWER_LIMIT_MS))
-            << "the engine did not answer " << move << "; see " << log_;
+            << "the engine did not answer " << move << "; " << replay().problem << "; see " << log_;
     }
     const Replay r = replay();
     EXPECT_EQ("", r.problem) << "see " << log_;
@@ -474,7 +479,7 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
 
     const std::string pgn = readFile(folder_ + "/data/gnome-chess/autosave.pgn");
     EXPECT_NE(std::string::npos,
-              pgn.find(std::string("[X-GNOME-") + (c.personWhite ? "Black" : "White") + "AI \"Vornix\"]"))
+              pgn.find(std::string("[X-GNOME-") + (c.personWhite ? "Black" : "White") + "AI \"" + name_ + "\"]"))
         << pgn;
     EXPECT_EQ(int(r.moves.size()), pgnMoveCount(pgn)) << pgn;
     const std::string output = readFile(folder_ + "/gnome-chess.log");
