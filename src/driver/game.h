@@ -44,6 +44,9 @@ bool startGameKeepingTables(const char* setboardLine);
 // Whether a game position is set up (a usable startGame since the start of the run).
 bool gameHasPosition();
 
+// Whether a position was ever set up, usable or not, since the start of the run.
+bool gameSetupTried();
+
 // The user's move in coordinate text (e2e4, e7e8q, e1g1), if it is legal for the side to move by
 // the rules of chess: played on the game, recorded, and returned. 0 when it is not (or there is no
 // position): nothing changes.
