@@ -33,7 +33,7 @@ const char* const GNOME_CHESS = "/usr/games/gnome-chess";
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // The whole game, from GNOME Chess's start to its exit, ends by this time; then its process group
 // is ended. Each engine move is waited on for up to ANSWER_LIMIT_MS.
-const int RUN_LIMIT_MS = 200000;
+const int RUN_LIMIT_MS = 150000;
 const int ANSWER_LIMIT_MS = 25000;
 const int PERSON_MOVES = 4;
 
