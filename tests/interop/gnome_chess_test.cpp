@@ -444,9 +444,16 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
     ASSERT_TRUE(waitForTitle(ourTurn, 40000)) << "GNOME Chess's window did not come up; title: " << title();
     ASSERT_TRUE(findBoardOnScreen()) << "no board on the screen";
 
-    for (int i = 0; i < PERSON_MOVES; i++) {
+    int played = 0;
+    bool over = false;  // the engine has mated or stalemated the person
+    for (; played < PERSON_MOVES; played++) {
         const Replay before = replay();
         ASSERT_EQ("", before.problem);
+        MirrorGame position = before.game;
+        if (rulesMoveTexts(position).empty()) {
+            over = true;
+            break;
+        }
         const std::string move = personMove(before);
         ASSERT_FALSE(move.empty());
         // The engine's move is on the board when the title turns to the person's side.
@@ -463,10 +470,12 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
     }
     const Replay r = replay();
     EXPECT_EQ("", r.problem) << "see " << log_;
-    EXPECT_EQ(size_t(2 * PERSON_MOVES + (c.personWhite ? 0 : 1)), r.moves.size());
+    EXPECT_EQ(size_t(2 * played + (c.personWhite ? 0 : 1)), r.moves.size());
 
     // Quit from the keyboard: GNOME Chess saves the game as it exits.
-    ASSERT_TRUE(waitForTitle(ourTurn, 20000));
+    if (!over) {
+        ASSERT_TRUE(waitForTitle(ourTurn, 20000));
+    }
     run({"xdotool", "key", "--window", window_, "ctrl+q"});
     bool exited = false;
     const long long until = left(30000);
@@ -478,16 +487,15 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
     EXPECT_TRUE(exited) << "GNOME Chess did not exit";
 
     const std::string pgn = readFile(folder_ + "/data/gnome-chess/autosave.pgn");
-    EXPECT_NE(std::string::npos,
-              pgn.find(std::string("[X-GNOME-") + (c.personWhite ? "Black" : "White") + "AI \"" + name_ + "\"]"))
-        << pgn;
+    const std::string engineTag = std::string("[X-GNOME-") + (c.personWhite ? "Black" : "White") + "AI";
+    EXPECT_NE(std::string::npos, pgn.find(engineTag + " \"" + name_ + "\"]")) << pgn;
     EXPECT_EQ(int(r.moves.size()), pgnMoveCount(pgn)) << pgn;
     const std::string output = readFile(folder_ + "/gnome-chess.log");
     EXPECT_EQ(std::string::npos, output.find("llegal")) << output;
     EXPECT_EQ(std::string::npos, output.find("did not move")) << output;
 }
 
-// Both protocols, both sides, every level of the xboard entry, both programs.
+// Both protocols, both sides, both programs, the easiest and hardest levels of the xboard entry.
 const GameCase GameCases[] = {
     {"XboardPersonWhiteEasy", "cecp", VORNIX64_PATH, true, "easy"},
     {"XboardPersonBlackHard", "cecp", VORNIX32_PATH, false, "hard"},
