@@ -5,12 +5,12 @@
 #pragma once
 
 #include "board/types.h"
-#include "search/history.h"
+#include "board/history.h"
 #include "search/limits.h"
 
 extern Position GamePosition;
 extern PieceMap GamePieceMap;
-// GamePly and HashHistory (search/history.h) are the game's too, defined with it.
+// GamePly and HashHistory (board/history.h) are the game's too, defined with it.
 
 constexpr const char* START_POSITION_LINE =
     "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
