@@ -684,3 +684,18 @@ void runCommandLoop(FILE* in) {
     while (handleNextLine()) {
     }
 }
+
+void resetXboardFrontEnd() {
+    searchInterrupt = INTERRUPT_NONE;
+    quitRequested = false;
+    analysisDue = false;
+    linesSeenBySearch = 0;
+    ponderGuess = 0;
+    ponderGuessKey = 0;
+    ponderState = PONDER_NONE;
+    ponderAnswer = 0;
+    scoreBeforePondering = 0;
+    ponderHit = false;
+    promptShown = false;
+    commandSeen = false;
+}
