@@ -246,3 +246,18 @@ bool textNamesLastMove(const char* text) {
     const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare);
     return m != 0 && (m & MOVE_KEY_MASK) == (last & MOVE_KEY_MASK);
 }
+
+void resetGame() {
+    GamePosition = Position{};
+    std::memset(GamePieceMap, 0, sizeof GamePieceMap);
+    GamePly = 0;
+    std::memset(HashHistory, 0, sizeof HashHistory);
+    setupEnPassantSquare = NO_SQUARE;
+    std::memset(GameStartLine, 0, sizeof GameStartLine);
+    gameStartSide = WHITE;
+    std::memset(GameMoves, 0, sizeof GameMoves);
+    gameMoveCount = 0;
+    gameRecordComplete = false;
+    PositionBeforeLastMove = Position{};
+    std::memset(PieceMapBeforeLastMove, 0, sizeof PieceMapBeforeLastMove);
+}

@@ -27,6 +27,11 @@ void initEngine();
 // Releases the transposition table and closes the book.
 void shutdownEngine();
 
+// The game as the program starts: no position, no moves, an empty key history. The side to move
+// and the other settings are EngineState's (resetEngineState). For a test or fuzzer that runs one
+// session after another in one process.
+void resetGame();
+
 // Sets the game position from a setboard line (side to move, the key history entry at GamePly)
 // and prints the diagram; nothing else of the game changes. Returns false, and leaves the engine
 // without a position, when the text is not usable. For the self-tests; a front end calls startGame.

@@ -30,4 +30,8 @@ struct EngineStateRecord {
 
 extern EngineStateRecord EngineState;
 
+// Every setting and flag back as the program starts (for a test or fuzzer that runs one session
+// after another in one process).
+void resetEngineState();
+
 constexpr int DEFAULT_MAX_DEPTH = 96;

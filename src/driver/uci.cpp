@@ -543,3 +543,9 @@ void runUciMode() {
     // The end of the input ends the run as `quit` does.
     shutdownEngine();
 }
+
+void resetUciFrontEnd() {
+    ownBook = 1;
+    ponderOption = 0;
+    UciSearch = UciSearchRecord{};
+}

@@ -53,3 +53,7 @@ CommandOutcome handleUciLine(const char* line);
 
 // True when the line is `quit`.
 bool isUciEndingCommand(const char* line);
+
+// The options and the search record back as the program starts, for a test or fuzzer that runs
+// one session after another in one process.
+void resetUciFrontEnd();

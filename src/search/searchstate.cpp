@@ -9,7 +9,7 @@ uint32_t nodeCount;
 int64_t searchStartClock;
 double elapsedSeconds;
 
-SearchLimitsRecord SearchLimits = {0.0, 96, 1};
+SearchLimitsRecord SearchLimits = START_SEARCH_LIMITS;
 SearchHooksRecord SearchHooks = {nullptr, nullptr};
 RootReportRecord RootReport;
 SearchProgressRecord SearchProgress;
