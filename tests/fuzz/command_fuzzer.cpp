@@ -97,13 +97,13 @@ static void fuzzUciInput(const uint8_t* data, size_t size) {
     size_t start = 0;
     while (start < size) {
         size_t n = 0;
-        while (start + n < size && n < UCI_LINE_SIZE - 1) {
-            const char c = char(data[start + n]);
+        while (start < size && n < UCI_LINE_SIZE - 1) {
+            const char c = char(data[start++]);
+            if (c == '\0') continue;  // the reader drops NUL bytes
             line[n++] = c;
             if (c == '\n') break;
         }
         line[n] = '\0';
-        start += n;
         handleFuzzedUciLine(line);
     }
 }
@@ -135,13 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Lines as the engine's reader takes them: up to a line feed, at most 255 characters.
         while (start < size && waitingLineCount() < MAX_WAITING_LINES) {
             size_t n = 0;
-            while (start + n < size && n < LINE_BUFFER_SIZE - 1) {
-                const char c = char(data[start + n]);
+            while (start < size && n < LINE_BUFFER_SIZE - 1) {
+                const char c = char(data[start++]);
+                if (c == '\0') continue;  // the reader drops NUL bytes
                 line[n++] = c;
                 if (c == '\n') break;
             }
             line[n] = '\0';
-            start += n;
             if (isEndingCommand(line) || std::strcmp(line, "\n") == 0) continue;
             if (isLargeMemoryLine(line)) std::strcpy(line, "memory 1\n");
             queueInputLine(line);
