@@ -60,6 +60,15 @@ Move playUserMove(const char* text);
 // Plays a move that searchGameMove returned for the side to move, and records it.
 void playGameMove(Move m);
 
+// The moves side has made in the game since it was set up: those the engine searched and those it
+// was sent (in force mode as well), take-backs deducted; 0 when there is no position.
+int movesMadeBy(Colour side);
+
+// The side the engine plays in the game: the side it last searched its own move for (a ponder
+// search too, which thinks for the engine's side after the guess) since the game was set up; until
+// it has, the side to move. An analysis does not count.
+Colour engineSide();
+
 // The plies of the game that takeBackPlies can take back.
 int pliesToTakeBack();
 
