@@ -326,8 +326,11 @@ static void answerWaitingLines() {
         const char* text = waitingLine(i);
         const size_t n = std::strlen(text);
         const bool ended = n > 0 && text[n - 1] == '\n';
+        const bool last = i == waitingLineCount() - 1;
         // The newest piece without its line feed may still grow: look again at the next poll.
-        if (!ended && !inputEnded() && i == waitingLineCount() - 1) return;
+        if (!ended && !inputEnded() && last) return;
+        // A line taken out is a whole one, not the first piece of a longer line.
+        const bool whole = ended || last;
         const bool lineStart = UciSearch.atLineStart;
         UciSearch.atLineStart = ended;
         if (lineStart) {
@@ -338,6 +341,8 @@ static void answerWaitingLines() {
                 // The next search's line.
             } else if (isWord(text, "go")) {
                 UciSearch.nextGoRead = 1;
+            } else if (!whole) {
+                // The first piece of a longer line: none of those below.
             } else if (isWord(text, "isready")) {
                 std::printf("readyok\n");
                 std::fflush(stdout);
