@@ -133,9 +133,6 @@ static bool readUciLine(char* line, bool& tooLong) {
 static int ownBook = 1;
 // Ponder: the interface may send go ponder; bestmove then names the reply expected to it.
 static int ponderOption = 0;
-// Set by the first position line that reaches the setup, usable or not; a go before it searches
-// the start position.
-static int positionSetUp = 0;
 
 static void printIdentity() {
     std::printf("id name Vornix Tolm 0204 KW\n");
@@ -150,10 +147,9 @@ static void printIdentity() {
 }
 
 void startUciMode() {
-    // The mode starts with the options' defaults and no position line seen.
+    // The mode starts with the options' defaults.
     ownBook = 1;
     ponderOption = 0;
-    positionSetUp = 0;
     // The console prompt stands before the `uci` that was read: the reply starts a line of its own.
     std::printf("\n");
     CommentHook = printCommentAsInfo;
@@ -277,7 +273,6 @@ static void handlePosition(const char* line) {
         return;
     }
 
-    positionSetUp = 1;
     if (!startGameKeepingTables(setboard)) {
         infoString("unusable FEN, no position until the next good one: %s", setboard + 9);
         return;
@@ -506,10 +501,7 @@ static void handleGo(const char* line) {
     UciGoRecord go;
     readGo(line, go);
     // Before any position line the game is the standard one.
-    if (!positionSetUp && !gameHasPosition()) {
-        positionSetUp = 1;
-        startGameKeepingTables(START_POSITION_LINE);
-    }
+    if (!gameSetupTried()) startGameKeepingTables(START_POSITION_LINE);
     if (!gameHasPosition()) {
         infoString("go: no position; send position first");
         printBestMove(0);

@@ -652,12 +652,7 @@ struct UciSessionCase {
     SessionEnd end;
     std::vector<std::string> says;  // info strings that must be among the output
     const char* replies;            // the bestmove (B) and readyok (R) lines in order; nullptr: any
-    bool needsLongQueue = false;    // more lines wait than a line reader of 64 waiting lines holds
 };
-
-// The line reader holds only 64 waiting lines: a line behind them is not read during a search.
-// The cases that need more are run once it holds thousands.
-const bool READER_HOLDS_THOUSANDS_OF_LINES = false;
 
 // The position each go of the input searches, in order: the one of the last position line
 // before it, the start position before any.
@@ -691,13 +686,16 @@ std::vector<std::string> bestMoves(const std::string& out) {
     return found;
 }
 
+// before, a NUL byte, then after.
+std::string withNul(const std::string& before, const std::string& after) {
+    return before + std::string(1, '\0') + after;
+}
+
 std::string repeated(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; i++) out += text;
     return out;
 }
-
-const char* const BLACK_TO_MOVE = "position startpos moves e2e4\n";
 
 const std::vector<UciSessionCase>& sessionCases() {
     static const std::vector<UciSessionCase> cases = {
@@ -725,7 +723,7 @@ const std::vector<UciSessionCase>& sessionCases() {
         {"seventy_lines_wait_without_ending_go_infinite",
          {{"position startpos\ngo infinite\n" + repeated("debug off\n", 70), 0, 0, 1000},
           {"stop\n", 1, 20000, 0}},
-         ENDS_BY_QUIT, {}, nullptr, true},
+         ENDS_BY_QUIT, {}, nullptr},
         // The end of the input in every state: the search stops at once and answers.
         {"end_of_input_idle", {{"position startpos\n", 0, 0, 0}}, ENDS_BY_CLOSING, {}, nullptr},
         {"end_of_input_in_a_search_with_a_limit",
@@ -759,10 +757,16 @@ const std::vector<UciSessionCase>& sessionCases() {
           "go: wtime needs a number, not: soon; left out"},
          nullptr},
         {"only_the_other_sides_clock_is_a_short_search",
-         {{std::string(BLACK_TO_MOVE) + "go wtime 2000 winc 100\n", 1, 20000, 0},
+         {{"position startpos moves e2e4\ngo wtime 2000 winc 100\n", 1, 20000, 0},
           {"position startpos\ngo btime 600000 binc 5000\n", 2, 20000, 0}},
          ENDS_BY_QUIT, {}, nullptr},
-        // Spaces and tabs before a command word.
+        // A NUL byte neither ends a line nor joins it to the next; spaces and tabs before a
+        // command word are skipped.
+        {"nul_bytes",
+         {{withNul("position startpos\nisready", "\ngo depth 1\n"), 1, 20000, 0},
+          {withNul("position startpos moves e2e4\ngo in", "finite\n"), 1, 0, 300},
+          {withNul("st", "op\n"), 2, 20000, 0}},
+         ENDS_BY_QUIT, {}, "RBB"},
         {"blanks_before_command_words",
          {{"   isready\n\tposition startpos moves e2e4\n \t go depth 2\n", 1, 20000, 0},
           {"  position startpos\n\tgo infinite\n", 1, 0, 300},
@@ -787,8 +791,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(UciSessionTest, EveryGoIsAnsweredLegallyAndTheRunEnds) {
     const UciSessionCase& c = sessionCases()[size_t(std::get<1>(GetParam()))];
-    if (c.needsLongQueue && !READER_HOLDS_THOUSANDS_OF_LINES)
-        GTEST_SKIP() << "more waiting lines than the line reader holds";
     UciSession s(std::get<0>(GetParam()));
     ASSERT_TRUE(s.ok());
     EngineProcess& engine = s.engine();
