@@ -147,9 +147,6 @@ static void printIdentity() {
 }
 
 void startUciMode() {
-    // The mode starts with the options' defaults.
-    ownBook = 1;
-    ponderOption = 0;
     // The console prompt stands before the `uci` that was read: the reply starts a line of its own.
     std::printf("\n");
     CommentHook = printCommentAsInfo;
