@@ -23,32 +23,53 @@
 // movetime is cut by this share, at most MOVETIME_MARGIN_MS: the search stops on the clock at
 // once, but the answer still has to reach the interface.
 constexpr int64_t MOVETIME_MARGIN_MS = 50;
-// Of the side's clock, this much is never planned for a move: a fixed part for the way to the
-// interface (through an adapter such as polyglot it passes two processes) and a tenth of the clock.
-constexpr int64_t CLOCK_RESERVE_MS = 50;
-constexpr int64_t CLOCK_RESERVE_SHARE = 10;
+// The way from the interface's clock to the search and back, charged to every move: through an
+// adapter such as polyglot a move passes two processes each way.
+constexpr double MOVE_LAG_MS = 20.0;
+// Of the side's clock this share is never planned, beside one move's lag.
+constexpr double CLOCK_RESERVE_SHARE = 0.05;
+// The moves the clock is shared over when go gives no movestogo (a game with an increment or a
+// sudden death), and the most it is shared over when it does.
+constexpr int SUDDEN_DEATH_MOVES_LEFT = 30;
+constexpr int MOST_MOVES_LEFT = 50;
+// The maximum is at most this many optimums.
+constexpr double MAXIMUM_OVER_OPTIMUM = 4.0;
 // The shortest budget: even without time the move is the one chosen before the first iteration.
 constexpr double MIN_BUDGET_MS = 1.0;
 
-double uciTimeBudget(const UciGoRecord& go, Colour side) {
+UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side) {
     const bool clocked = go.time[WHITE] != UCI_NOT_GIVEN || go.time[BLACK] != UCI_NOT_GIVEN;
-    if (go.moveTime == UCI_NOT_GIVEN && !clocked) return NO_TIME_LIMIT;
-    double budget = NO_TIME_LIMIT;  // milliseconds from here on
-    if (go.moveTime != UCI_NOT_GIVEN) {
-        const int64_t t = std::max<int64_t>(go.moveTime, 0);
-        budget = double(t - std::min(MOVETIME_MARGIN_MS, t / 10));
-    }
+    UciTimePlan plan = {NO_TIME_LIMIT, NO_TIME_LIMIT, 0};
+    if (go.moveTime == UCI_NOT_GIVEN && !clocked) return plan;
+    double optimum = NO_TIME_LIMIT, maximum = NO_TIME_LIMIT;  // milliseconds from here on
     if (clocked) {
         // A game on the clock that names only the opponent's: ours counts as empty.
-        const int64_t clock = go.time[side] == UCI_NOT_GIVEN ? 0 : std::max<int64_t>(go.time[side], 0);
-        const int64_t increment =
-            go.increment[side] == UCI_NOT_GIVEN ? 0 : std::max<int64_t>(go.increment[side], 0);
-        const int64_t moves = go.movesToGo > 0 ? go.movesToGo : UCI_DEFAULT_MOVES_TO_GO;
-        const double share = double(clock) / double(moves) + 0.75 * double(increment);
-        const double safe = double(clock - CLOCK_RESERVE_MS - clock / CLOCK_RESERVE_SHARE);
-        budget = std::min(budget, std::min(share, safe));
+        const double clock =
+            go.time[side] == UCI_NOT_GIVEN ? 0.0 : double(std::max<int64_t>(go.time[side], 0));
+        const double increment =
+            go.increment[side] == UCI_NOT_GIVEN ? 0.0 : double(std::max<int64_t>(go.increment[side], 0));
+        const int movesLeft = go.movesToGo > 0 ? int(std::min<int64_t>(go.movesToGo, MOST_MOVES_LEFT))
+                                               : SUDDEN_DEATH_MOVES_LEFT;
+        const double usable = std::max(0.0, clock - MOVE_LAG_MS - CLOCK_RESERVE_SHARE * clock);
+        // Each move's share of what may be used, the increment it brings, less its lag.
+        optimum = usable / movesLeft + increment - MOVE_LAG_MS;
+        // Never much of the clock on one move, more of it as the control's end nears.
+        const double share = std::min(0.8, 0.3 + 0.5 / movesLeft);
+        maximum = std::min(MAXIMUM_OVER_OPTIMUM * std::max(optimum, MIN_BUDGET_MS), usable * share);
+        plan.clocked = 1;
     }
-    return std::max(budget, MIN_BUDGET_MS) / 1000.0;
+    if (go.moveTime != UCI_NOT_GIVEN) {
+        // Exactly this long: no iteration is given up early.
+        const int64_t t = std::max<int64_t>(go.moveTime, 0);
+        const double fixed = double(t - std::min(MOVETIME_MARGIN_MS, t / 10));
+        maximum = std::min(maximum, fixed);
+        optimum = plan.clocked ? std::min(optimum, fixed) : fixed;
+    }
+    maximum = std::max(maximum, MIN_BUDGET_MS);
+    optimum = std::min(std::max(optimum, MIN_BUDGET_MS), maximum);
+    plan.optimum = optimum / 1000.0;
+    plan.maximum = maximum / 1000.0;
+    return plan;
 }
 
 // ---- Reading lines and words ----
@@ -291,7 +312,11 @@ static void handlePosition(const char* line) {
 struct UciSearchRecord {
     int infinite;          // answers only after stop
     int pondering;         // searching on the opponent's time; ponderhit turns the clock on
-    double ponderBudget;   // the seconds granted from ponderhit on
+    UciTimePlan plan;      // the plan of the move, from go's clock and movetime
+    int planned;           // the iteration rule of the plan holds (on the clock, not pondering)
+    double maximumAt;      // seconds since the search began at which it stops
+    double iterationEnd;   // when the last completed iteration ended
+    double iterationTime;  // how long it took
     int64_t nodeLimit;     // UCI_NOT_GIVEN: none
     int stopRequested;     // stop arrived, or the run is ending: the answer may go out
     int linesRead;         // the waiting lines before this one have been looked at and stay
@@ -299,6 +324,47 @@ struct UciSearchRecord {
     int nextGoRead;        // a later go waits: the lines from it on are the next search's
 };
 static UciSearchRecord UciSearch;
+
+// The moves an iteration takes over the one before it, as the search goes on: an estimate used
+// until two iterations have been timed, and the bounds of the measured ratio.
+constexpr double ITERATION_GROWTH = 2.4;
+constexpr double LEAST_GROWTH = 1.5;
+constexpr double MOST_GROWTH = 5.0;
+
+// On the clock no iteration starts once the optimum is spent, nor one that is not expected to end
+// before the maximum (it would be cut short, most of its work unused).
+static bool startNextIterationOnPlan(int) {
+    const double now = elapsedSeconds;
+    const double took = now - UciSearch.iterationEnd;
+    const double before = UciSearch.iterationTime;
+    UciSearch.iterationEnd = now;
+    UciSearch.iterationTime = took;
+    if (!UciSearch.planned) return true;
+    if (now >= UciSearch.plan.optimum) return false;
+    const double growth =
+        before > 0.0005 ? std::min(MOST_GROWTH, std::max(LEAST_GROWTH, took / before)) : ITERATION_GROWTH;
+    return now + took * growth <= UciSearch.maximumAt;
+}
+
+// The opponent played the move pondered on. What was searched since the ponder began counts for
+// the move: the plan's optimum is counted from then, and when it is already spent the move is
+// played at once. Otherwise the search goes on by the plan, its maximum counted from now, when the
+// engine's own clock starts.
+static void takePonderHit() {
+    UciSearch.pondering = 0;
+    const double now = elapsedSeconds;
+    if (!UciSearch.plan.clocked) {
+        SearchLimits.timeBudget = now + UciSearch.plan.maximum;
+        return;
+    }
+    if (now >= UciSearch.plan.optimum) {
+        stopFlag = 1;
+        return;
+    }
+    UciSearch.planned = 1;
+    UciSearch.maximumAt = now + UciSearch.plan.maximum;
+    SearchLimits.timeBudget = UciSearch.maximumAt;
+}
 
 static bool isWord(const char* text, const char* word) {
     const char* p = text;
@@ -346,11 +412,7 @@ static void answerWaitingLines() {
                 removeWaitingLine(i);
                 continue;
             } else if (isWord(text, "ponderhit")) {
-                if (UciSearch.pondering) {
-                    // The opponent played the move pondered on: the clock runs from now.
-                    UciSearch.pondering = 0;
-                    SearchLimits.timeBudget = elapsedSeconds + UciSearch.ponderBudget;
-                }
+                if (UciSearch.pondering) takePonderHit();
                 removeWaitingLine(i);
                 continue;
             }
@@ -504,16 +566,18 @@ static void handleGo(const char* line) {
         printBestMove(0);
         return;
     }
-    const double clockBudget = uciTimeBudget(go, EngineState.sideToMove);
+    const UciTimePlan plan = uciTimePlan(go, EngineState.sideToMove);
     UciSearch = {};
     UciSearch.infinite = go.infinite;
     UciSearch.pondering = go.ponder && !go.infinite;
-    UciSearch.ponderBudget = clockBudget;
+    UciSearch.plan = plan;
+    UciSearch.planned = plan.clocked && !go.ponder && !go.infinite;
+    UciSearch.maximumAt = plan.maximum;
     UciSearch.nodeLimit = go.nodes;
     UciSearch.atLineStart = 1;
     const bool untilStop = go.infinite || go.ponder;
     SearchLimitsRecord limits;
-    limits.timeBudget = untilStop ? NO_TIME_LIMIT : clockBudget;
+    limits.timeBudget = untilStop ? NO_TIME_LIMIT : plan.maximum;
     limits.depthLimit =
         go.depth == UCI_NOT_GIVEN ? DEFAULT_MAX_DEPTH : int(std::min<int64_t>(go.depth, HISTORY_SIZE));
     // The book answers a game on the clock. Analysis and hints (movetime, depth, nodes, mate,
@@ -521,9 +585,9 @@ static void handleGo(const char* line) {
     const bool clocked = go.time[WHITE] != UCI_NOT_GIVEN || go.time[BLACK] != UCI_NOT_GIVEN;
     limits.consultBook = ownBook && clocked && !go.infinite;
 
-    SearchHooks = {pollDuringSearch, printThinkingAsInfo};
+    SearchHooks = {pollDuringSearch, printThinkingAsInfo, startNextIterationOnPlan};
     const Move m = searchGameMove(limits);
-    SearchHooks = {nullptr, nullptr};
+    SearchHooks = {nullptr, nullptr, nullptr};
     // The reply the table expects, read before the next position line replaces the game.
     const Move guess = ponderOption ? guessReply(m) : 0;
     if (!mayAnswer()) waitForStop();

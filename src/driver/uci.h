@@ -32,15 +32,20 @@ struct UciGoRecord {
     int ponder;            // search until `stop`, or until `ponderhit` turns on the clock
 };
 
-// The moves a clock is shared over when `go` gives no movestogo.
-constexpr int UCI_DEFAULT_MOVES_TO_GO = 40;
-
-// The seconds that the search of side may use under go's movetime or clock: with movetime that
-// long less a small margin; with side's clock a share of it by movestogo (40 when absent) plus most
-// of the increment, never more than what is left less a reserve; a go that gives only the other
-// side's clock counts side's as empty (the shortest budget). NO_TIME_LIMIT when go gives neither
+// The time plan of a search under go's movetime or clock, in seconds. The search stops at the
+// maximum. On the clock (clocked 1) it also starts no iteration once the optimum is spent, nor one
+// it does not expect to finish by the maximum. With movetime both are that long less a small
+// margin (with a clock as well, the shorter of each). On side's clock, a share of what is left by
+// movestogo (or an estimate of the moves left) plus the increment, less each move's lag to the
+// interface, and never more than part of the clock; a go that gives only the other side's clock
+// counts side's as empty (the shortest plan). NO_TIME_LIMIT for both when go gives neither
 // movetime nor a clock (depth, nodes, infinite, or nothing).
-double uciTimeBudget(const UciGoRecord& go, Colour side);
+struct UciTimePlan {
+    double optimum;
+    double maximum;
+    int clocked;
+};
+UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side);
 
 // Answers the `uci` that entered the mode, reads lines until `quit` or the end of the input, and
 // shuts the engine down.

@@ -380,11 +380,13 @@ static void printPonderThinking(ThinkingKind kind, int depth, int score, long ce
     if (EngineState.postThinking) printXboardThinkingLine(kind, depth, score, centiseconds, nodes, move);
 }
 
-// The guess arrived: the search goes on as the engine's own move. Its budget starts now, on top of
-// the time already spent, and from now on input is looked at as during any move.
+// The guess arrived: the search goes on as the engine's own move, and from now on input is looked
+// at as during any move. What it searched on the opponent's time counts for the move: its budget
+// (from the clock that came with the move) is counted from the start of the ponder search, so
+// when that much is already spent the move goes out at once.
 static void takePonderHit() {
     ponderHit = true;
-    SearchLimits.timeBudget = elapsedSeconds + EngineState.timeBudget;
+    SearchLimits.timeBudget = EngineState.timeBudget;
     SearchHooks.pollInput = lookAtInputDuringMove;
     SearchHooks.thinking = nullptr;
     linesSeenBySearch = 0;

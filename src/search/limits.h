@@ -49,9 +49,15 @@ using ThinkingPrinter = void (*)(ThinkingKind kind, int depth, int score, long c
 void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centiseconds,
                              uint32_t nodes, Move move);
 
+// Asked after every completed iteration but the last the depth limit allows, with elapsedSeconds
+// just read: false ends the search there, with that iteration's move. A front end that plans its
+// time uses it to give up an iteration it does not expect to finish.
+using IterationGate = bool (*)(int depthCompleted);
+
 struct SearchHooksRecord {
     void (*pollInput)();       // nullptr: no input is looked at during the search
     ThinkingPrinter thinking;  // nullptr: the xboard lines "depth score time nodes move"
+    IterationGate startNextIteration;  // nullptr: every iteration up to the depth limit starts
 };
 extern SearchHooksRecord SearchHooks;
 

@@ -165,6 +165,8 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             completed = t;
             completedScore = score;
             printThinkingLine(THINKING_ITERATION, t, score, best);
+            if (SearchHooks.startNextIteration && t < lastIteration && !SearchHooks.startNextIteration(t))
+                break;
         }
     }
 

@@ -350,7 +350,7 @@ void resetSearchState() {
     searchStartClock = 0;
     elapsedSeconds = 0.0;
     SearchLimits = START_SEARCH_LIMITS;
-    SearchHooks = SearchHooksRecord{nullptr, nullptr};
+    SearchHooks = SearchHooksRecord{nullptr, nullptr, nullptr};
     RootReport = RootReportRecord{};
     SearchProgress = SearchProgressRecord{};
     alphaBetaCalls = 0;

@@ -10,7 +10,7 @@ int64_t searchStartClock;
 double elapsedSeconds;
 
 SearchLimitsRecord SearchLimits = START_SEARCH_LIMITS;
-SearchHooksRecord SearchHooks = {nullptr, nullptr};
+SearchHooksRecord SearchHooks = {nullptr, nullptr, nullptr};
 RootReportRecord RootReport;
 SearchProgressRecord SearchProgress;
 

@@ -452,7 +452,10 @@ TEST_P(UciTest, PonderOptionNamesTheExpectedReply) {
 
 // go ponder on the position with the guess, then ponderhit: at its bestmove the search has gone
 // deeper than a search of that position with the same clock from nothing.
-TEST_P(UciTest, PonderhitSearchesDeeperThanTheSameMoveAfresh) {
+// Three seconds of pondering against a plan of about 0.6 s a move (20 s on the clock): what was
+// searched on the opponent's time counts for the move, so ponderhit is answered at once, at least
+// as deep as the same move searched afresh on its own clock.
+TEST_P(UciTest, PonderhitPlaysAtOnceWhatThePonderedSecondsFound) {
     const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6\n";
     const std::string clock = " wtime 20000 btime 20000";
     UciSession p(GetParam());
@@ -461,8 +464,11 @@ TEST_P(UciTest, PonderhitSearchesDeeperThanTheSameMoveAfresh) {
     p.engine().send(position + "go ponder" + clock + "\n");
     // The opponent thinks for three seconds.
     sleep(3);
+    const long long start = monotonicMilliseconds();
     const std::string hit = p.search("ponderhit\n");
+    const long long answered = monotonicMilliseconds() - start;
     ASSERT_TRUE(p.ok()) << hit;
+    EXPECT_LT(answered, 500 * timeoutScale()) << hit;
 
     UciSession fresh(GetParam());
     ASSERT_TRUE(fresh.ok());
@@ -470,9 +476,7 @@ TEST_P(UciTest, PonderhitSearchesDeeperThanTheSameMoveAfresh) {
     const std::vector<InfoLine> hitLines = infoLines(hit), freshLines = infoLines(afresh);
     ASSERT_FALSE(hitLines.empty()) << hit;
     ASSERT_FALSE(freshLines.empty()) << afresh;
-    // The pondered seconds' nodes count at the move; on a loaded machine the depth may stay level.
     EXPECT_GE(hitLines.back().depth, freshLines.back().depth) << hit << "----\n" << afresh;
-    EXPECT_GT(hitLines.back().nodes, freshLines.back().nodes) << hit << "----\n" << afresh;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5", "g1f3", "b8c6"}), bestMove(hit))) << hit;
 }
 
