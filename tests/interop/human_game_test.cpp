@@ -32,41 +32,6 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 // How long the engine may take to answer at depth 4 before it counts as stalled.
 const int ANSWER_LIMIT_MS = 20000;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs a program with its arguments (no shell) and returns what it printed; status in *status.
-std::string run(const std::vector<std::string>& args, int* status = nullptr) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        if (!freopen("/dev/null", "w", stderr)) _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    close(fds[0]);
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
-
 // What the engine was told and what it answered, in order, from xboard's debug log. xboard logs
 // "usermove" and its move text as two writes, which the log shows as two pieces of one line.
 struct EngineTalk {

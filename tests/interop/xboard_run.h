@@ -1,13 +1,53 @@
-// Starting xboard (under xvfb-run) for the interop tests.
+// Starting xboard (under xvfb-run) and the small helpers of the interop tests.
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+// The whole of a file, "" when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs a program with its arguments (no shell) and returns what it printed; its exit status in
+// *status (-1 when it did not exit normally).
+inline std::string run(const std::vector<std::string>& args, int* status = nullptr) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        if (!freopen("/dev/null", "w", stderr)) _exit(126);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fds[0]);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
 
 // Runs args in a process group of its own, in folder, with folder as its home (so that no
 // settings file of the user's is read), its output in folder/logName and no input. Returns the
