@@ -13,6 +13,7 @@
 #include "driver/timecontrol.h"
 #include "driver/uci.h"
 #include "search/limits.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -219,11 +220,13 @@ static Move searchWithInput() {
     const bool analysing = EngineState.analyzeMode != 0;
     linesSeenBySearch = analysing ? 0 : pollInput();
     SearchHooks.pollInput = analysing ? lookAtInputDuringAnalysis : lookAtInputDuringMove;
+    SearchHooks.thinking = analysing ? printXboardAnalysisLine : nullptr;
     const SearchLimitsRecord limits = analysing
         ? SearchLimitsRecord{NO_TIME_LIMIT, HISTORY_SIZE, 0}
         : SearchLimitsRecord{EngineState.timeBudget, EngineState.maxDepth, 1};
     const Move r = searchGameMove(limits);
     SearchHooks.pollInput = nullptr;
+    SearchHooks.thinking = nullptr;
     return r;
 }
 
@@ -323,10 +326,10 @@ static bool namesGuess(const char* line) {
     return sscanf(line, "%255s %255s", word, text) == 2 && textNamesLastMove(text);
 }
 
-// Thinking lines while pondering only with `post`, as the protocol has it.
+// Thinking lines while pondering only with `post`, as the protocol has it, with the whole line.
 static void printPonderThinking(ThinkingKind kind, int depth, int score, long centiseconds,
                                 uint32_t nodes, Move move) {
-    if (EngineState.postThinking) printXboardThinkingLine(kind, depth, score, centiseconds, nodes, move);
+    if (EngineState.postThinking) printXboardAnalysisLine(kind, depth, score, centiseconds, nodes, move);
 }
 
 // The guess arrived: the search goes on as the engine's own move. Its budget starts now, on top of
