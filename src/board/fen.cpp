@@ -6,7 +6,7 @@
 #include "board/bitboard.h"
 #include "board/check.h"
 #include "board/keys.h"
-#include "eval/tables.h"
+#include "board/values.h"
 
 // Field buffers: the longest field kept of each kind. Longer fields are cut to these lengths.
 constexpr size_t BOARD_FIELD_MAX = 254;

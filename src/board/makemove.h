@@ -5,7 +5,7 @@
 #include "board/bitboard.h"
 #include "board/keys.h"
 #include "board/types.h"
-#include "eval/tables.h"
+#include "board/values.h"
 
 // Rights kept when the mover's king or rook leaves its home square, by square; 15 elsewhere.
 inline uint64_t rightsKeptAfterLeaving(Colour mover, PieceType piece, Square from) {

@@ -1,6 +1,6 @@
 #include "board/validate.h"
 
-#include "eval/tables.h"
+#include "board/values.h"
 
 bool boardIsConsistent(const Position& pos, const PieceMap pieceMap) {
     if (pos.sets[WHITE] & pos.sets[BLACK]) return false;

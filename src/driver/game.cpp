@@ -46,8 +46,12 @@ void shutdownEngine() {
     closeBook();
 }
 
+// Whether setGamePosition was ever called.
+static bool setupTried = false;
+
 // The position of a setboard line, without the diagram.
 static bool setGamePosition(const char* line) {
+    setupTried = true;
     if (!setupPosition(line, GamePosition, GamePieceMap, EngineState.sideToMove)) {
         EngineState.hasPosition = 0;
         return false;
@@ -68,6 +72,8 @@ bool setupFromFen(const char* line) {
 }
 
 bool gameHasPosition() { return EngineState.hasPosition != 0; }
+
+bool gameSetupTried() { return setupTried; }
 
 // The square on which the side to move may take en passant in the game position.
 static Square gameEnPassantSquare() {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "board/types.h"
-#include "search/history.h"
+#include "board/history.h"
 #include "search/limits.h"
 
 extern Position GamePosition;
 extern PieceMap GamePieceMap;
-// GamePly and HashHistory (search/history.h) are the game's too, defined with it.
+// GamePly and HashHistory (board/history.h) are the game's too, defined with it.
 
 constexpr const char* START_POSITION_LINE =
     "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -43,6 +43,9 @@ bool startGameKeepingTables(const char* setboardLine);
 
 // Whether a game position is set up (a usable startGame since the start of the run).
 bool gameHasPosition();
+
+// Whether a position was ever set up, usable or not, since the start of the run.
+bool gameSetupTried();
 
 // The user's move in coordinate text (e2e4, e7e8q, e1g1), if it is legal for the side to move by
 // the rules of chess: played on the game, recorded, and returned. 0 when it is not (or there is no

@@ -6,21 +6,30 @@
 // pollInput() (from its SearchHooks.pollInput) to move what has arrived into the queue without
 // blocking, looks at the waiting lines, takes out the ones it answers at once, and leaves the rest
 // for its command loop, which gets them in order from readLine().
+//
+// The reader cleans what arrives: NUL bytes are dropped (they neither end a line nor join it to
+// the next), and the blanks and tabs before a line's first word are skipped, so that a command
+// is found however it is indented. The pieces of a long line after its first keep their text.
 #pragma once
 
 #include <cstdio>
 
 constexpr int LINE_BUFFER_SIZE = 256;  // at most 255 characters and the terminator
-constexpr int MAX_WAITING_LINES = 64;
+// Room for far more lines than an interface sends during one search (a pipe holds about 64 KB).
+// When the queue is full, what comes after waits in the stream, unread, until lines are taken:
+// nothing is lost, and a search is never stopped for it.
+constexpr int MAX_WAITING_LINES = 8192;
 
 // Reads from in from now on; nullptr for none (then only queued lines are read). The queue and
 // anything half-read are dropped. A pipe, terminal or socket is read through its descriptor, with
-// poll: give it unbuffered (main does), or untouched. Any other stream (a file, a memory stream)
-// is read with fgets, which never waits on it.
+// poll: give it unbuffered (main does), or untouched. A descriptor opened non-blocking is waited
+// on as a blocking one would be; only its true end (or an error) ends the input. Any other stream
+// (a file, a memory stream) is read a character at a time, which never waits on it.
 void setInputStream(FILE* in);
 
 // Appends a line to the waiting lines, as if it had arrived (a test's or fuzzer's input). It is
-// cut to 255 characters. False, and nothing queued, when the queue is full.
+// cut to 255 characters and its leading blanks are skipped. False, and nothing queued, when the
+// queue is full.
 bool queueInputLine(const char* line);
 
 // The next line: the oldest waiting one, else one read from the stream, waiting for it. False when

@@ -109,6 +109,17 @@ static const CommandEntry CommandTable[] = {
     {"uci", EXACT, CMD_UCI},
 };
 
+// Whether word is a move in coordinate text, as usermove takes it: two squares a1..h8 and, for a
+// promotion, the new piece's letter (e2e4, e7e8q, e1g1).
+static bool isMoveText(const char* word) {
+    const auto square = [](const char* s) { return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8'; };
+    const size_t n = strlen(word);
+    if ((n != 4 && n != 5) || !square(word) || !square(word + 2)) return false;
+    return n == 4 || strchr("qrbnQRBN", word[4]) != nullptr;
+}
+
+// A line whose first word is no command but a move (interfaces that do not use the usermove
+// feature send their moves so) is a usermove line.
 static CommandId recogniseCommand(const char* line) {
     char word[LINE_BUFFER_SIZE];
     if (!readFirstWord(line, word)) return CMD_NONE;
@@ -117,7 +128,19 @@ static CommandId recogniseCommand(const char* line) {
                                                       : strstr(word, entry.name) != nullptr;
         if (match) return entry.id;
     }
-    return CMD_NONE;
+    return isMoveText(word) ? CMD_USERMOVE : CMD_NONE;
+}
+
+// The move text of a usermove line: the word after usermove, or the line's first word when it is
+// a bare move. False when a usermove line names none.
+static bool readUserMoveText(const char* line, char text[LINE_BUFFER_SIZE]) {
+    char word[LINE_BUFFER_SIZE];
+    if (!readFirstWord(line, word)) return false;
+    if (!strstr(word, "usermove")) {
+        strcpy(text, word);
+        return true;
+    }
+    return sscanf(line, "%255s %255s", word, text) == 2;
 }
 
 bool isEndingCommand(const char* line) {
@@ -139,9 +162,11 @@ enum SearchInterrupt {
 static SearchInterrupt searchInterrupt = INTERRUPT_NONE;
 static bool quitRequested = false;  // `quit` arrived during a search: the run ends after it
 static bool analysisDue = false;    // analyze mode: the game position is to be analysed (again)
-// The waiting lines before this index were looked at already, or were waiting when the search
-// began: those were sent before the engine started thinking, and are handled after it, in order.
+// The waiting lines before this index were looked at already by the search under way; they are
+// handled after it, in order.
 static int linesSeenBySearch = 0;
+// A line that sets up another position (setboard, a move) waits among them.
+static bool laterPositionWaits = false;
 
 // "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES" for the analysis under way (or the last one).
 static void printAnalysisStatus() {
@@ -185,40 +210,62 @@ static void lookAtInputDuringAnalysis() {
             return;
         }
     }
-    // With the input ended nothing can stop the analysis any more.
-    if (inputEnded()) stopSearch(INTERRUPT_COMMAND);
+    // The end of the input, after the last waiting line, ends the run as `quit` does.
+    if (inputEnded()) {
+        quitRequested = true;
+        stopSearch(INTERRUPT_COMMAND);
+    }
 }
 
 // The engine is thinking on its move: `?` plays the move found so far; `quit` ends the run at
-// once; `result`, `force` and `new` end or change the game, so the move is dropped and the line
-// handled next. Every other line (`ping` too, which is answered after the move) waits its turn.
+// once, and so does the end of the input, after the last waiting line; `result`, `force`, `new`,
+// `undo` and `remove` end or change the game, so the move is dropped and the line handled next.
+// Behind a setboard or another move only `quit` still counts: the rest belongs to that position.
+// Every other line (`ping` too, which is answered after the move) waits its turn.
 static void lookAtInputDuringMove() {
     pollInput();
     while (linesSeenBySearch < waitingLineCount()) {
-        switch (recogniseCommand(waitingLine(linesSeenBySearch))) {
-        case CMD_MOVE_NOW:
-            removeWaitingLine(linesSeenBySearch);
-            stopSearch(INTERRUPT_MOVE_NOW);
-            return;
-        case CMD_QUIT:
+        const CommandId id = recogniseCommand(waitingLine(linesSeenBySearch));
+        if (id == CMD_QUIT) {
             removeWaitingLine(linesSeenBySearch);
             quitRequested = true;
             stopSearch(INTERRUPT_DROP_MOVE);
             return;
+        }
+        if (laterPositionWaits) {
+            linesSeenBySearch++;
+            continue;
+        }
+        switch (id) {
+        case CMD_MOVE_NOW:
+            removeWaitingLine(linesSeenBySearch);
+            stopSearch(INTERRUPT_MOVE_NOW);
+            return;
         case CMD_RESULT:
         case CMD_FORCE:
-        case CMD_NEW: stopSearch(INTERRUPT_DROP_MOVE); return;
-        default: linesSeenBySearch++; break;
+        case CMD_NEW:
+        case CMD_UNDO:
+        case CMD_REMOVE: stopSearch(INTERRUPT_DROP_MOVE); return;
+        case CMD_SETBOARD:
+        case CMD_USERMOVE: laterPositionWaits = true; break;
+        default: break;
         }
+        linesSeenBySearch++;
+    }
+    if (inputEnded()) {
+        quitRequested = true;
+        stopSearch(INTERRUPT_DROP_MOVE);
     }
 }
 
 // Searches the game position with the input looked at on the way; in analyze mode with no clock,
-// no depth limit and no book.
+// no depth limit and no book. Lines that wait when it starts are looked at as if they had arrived
+// during it: an interface's burst may hold the move and, right behind it, `?`, `new` or `quit`.
 static Move searchWithInput() {
     searchInterrupt = INTERRUPT_NONE;
     const bool analysing = EngineState.analyzeMode != 0;
-    linesSeenBySearch = analysing ? 0 : pollInput();
+    linesSeenBySearch = 0;
+    laterPositionWaits = false;
     SearchHooks.pollInput = analysing ? lookAtInputDuringAnalysis : lookAtInputDuringMove;
     SearchHooks.thinking = analysing ? printXboardAnalysisLine : nullptr;
     const SearchLimitsRecord limits = analysing
@@ -227,6 +274,9 @@ static Move searchWithInput() {
     const Move r = searchGameMove(limits);
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
+    // A search may end before it first looks at the input (a book move, a shallow depth): what
+    // waits now is looked at all the same before the move goes out.
+    if (!analysing && searchInterrupt == INTERRUPT_NONE) lookAtInputDuringMove();
     return r;
 }
 
@@ -322,8 +372,8 @@ static bool keepsPondering(CommandId id) {
 
 // Whether a usermove line names the guess that stands on the board as the last move.
 static bool namesGuess(const char* line) {
-    char word[LINE_BUFFER_SIZE], text[LINE_BUFFER_SIZE];
-    return sscanf(line, "%255s %255s", word, text) == 2 && textNamesLastMove(text);
+    char text[LINE_BUFFER_SIZE];
+    return readUserMoveText(line, text) && textNamesLastMove(text);
 }
 
 // Thinking lines while pondering only with `post`, as the protocol has it, with the whole line.
@@ -340,6 +390,7 @@ static void takePonderHit() {
     SearchHooks.pollInput = lookAtInputDuringMove;
     SearchHooks.thinking = nullptr;
     linesSeenBySearch = 0;
+    laterPositionWaits = false;
 }
 
 // During the search on the guess every line is looked at in order: the clock commands, ping, post
@@ -364,8 +415,11 @@ static void lookAtInputWhilePondering() {
         removeWaitingLine(0);
         handleCommandLine(line);
     }
-    // Nothing can arrive any more.
-    if (inputEnded()) stopSearch(INTERRUPT_PONDER_ENDS);
+    // The end of the input, after the last waiting line, ends the run as `quit` does.
+    if (inputEnded()) {
+        quitRequested = true;
+        stopSearch(INTERRUPT_PONDER_ENDS);
+    }
 }
 
 // Takes the guess back: the game is as the engine's last move left it.
@@ -406,6 +460,7 @@ static void ponderOnGuess() {
     SearchHooks.thinking = nullptr;
     if (ponderHit) {
         // The guess is the game's move now, shown as a user move is.
+        if (searchInterrupt == INTERRUPT_NONE) lookAtInputDuringMove();
         ponderState = PONDER_NONE;
         printBoard(GamePosition, GamePieceMap);
         finishEngineMove(r, true);
@@ -452,12 +507,24 @@ static void handleSetboard(const char* line) {
     EngineState.movesDone = 0;
 }
 
+// A game that was never set up starts from the start position, as after `new`, when a line
+// needs a position (a move, go, analyze): interfaces may send neither `new` nor `setboard`
+// first. Force mode, the depth limit, pondering and the time control stay as they were. After a
+// setboard that could not be used the engine stays without a position until the next good one.
+static void setUpUnstartedGame() {
+    if (gameHasPosition() || gameSetupTried()) return;
+    startGame(START_POSITION_LINE);
+}
+
 static void handleUsermove(const char* line) {
-    char word[LINE_BUFFER_SIZE], text[LINE_BUFFER_SIZE];
-    if (sscanf(line, "%255s %255s", word, text) != 2) {
+    char text[LINE_BUFFER_SIZE];
+    if (!readUserMoveText(line, text)) {
+        char word[LINE_BUFFER_SIZE];
+        readFirstWord(line, word);
         printf("Error (no move given): %s\n", word);
         return;
     }
+    setUpUnstartedGame();
     if (!gameHasPosition()) {
         printf("Illegal move (no position): %s\n", text);
         return;
@@ -473,6 +540,7 @@ static void handleUsermove(const char* line) {
 
 // Leave force mode and move for the side to move, whatever happened before in the game.
 static void handleGo() {
+    setUpUnstartedGame();
     if (!gameHasPosition()) {
         printf("Error (no position): go\n");
         return;
@@ -504,6 +572,7 @@ static void handleMemory(const char* line) {
 }
 
 static void handleAnalyze() {
+    setUpUnstartedGame();
     EngineState.analyzeMode = 1;
     analysisDue = true;
 }
@@ -562,6 +631,8 @@ static void handleHelp() {
 static bool commandSeen = false;
 
 CommandOutcome handleCommandLine(const char* line) {
+    // Blanks before the command word do not hide it (the reader skips them too).
+    line += strspn(line, " \t");
     const CommandId id = recogniseCommand(line);
     char word[LINE_BUFFER_SIZE];
     const bool firstCommand = !commandSeen;

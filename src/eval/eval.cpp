@@ -1,9 +1,9 @@
 #include "eval/eval.h"
 
 #include "board/bitboard.h"
-#include "eval/tables.h"
+#include "board/values.h"
 #include "movegen/movegen.h"
-#include "search/history.h"
+#include "board/history.h"
 
 // Without a last move no en-passant reply is counted, and a side in check is never offered
 // castling: mate is the absence of any other legal reply.

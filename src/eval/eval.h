@@ -2,7 +2,7 @@
 #pragma once
 
 #include "board/types.h"
-#include "eval/tables.h"
+#include "board/values.h"
 
 // True when side, in check (sideInCheck nonzero), has no legal move; false at once otherwise.
 // En-passant replies are not known here (no last move).

@@ -4,7 +4,7 @@
 #include "board/bitboard.h"
 #include "board/check.h"
 #include "board/makemove.h"
-#include "eval/tables.h"
+#include "board/values.h"
 #include "search/ordering.h"
 
 // Ordering keys that are not derived from the tables.

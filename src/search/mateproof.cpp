@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "board/check.h"
+#include "board/history.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
-#include "search/history.h"
 #include "search/limits.h"
 #include "search/search.h"
 

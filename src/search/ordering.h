@@ -2,7 +2,7 @@
 #pragma once
 
 #include "board/types.h"
-#include "search/history.h"
+#include "board/history.h"
 
 // One row per absolute ply the key history can index, two killers a row. A killer is the move
 // body with its cut-off score as its ordering key; 0 is an empty slot.

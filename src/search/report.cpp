@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "board/check.h"
+#include "board/history.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "movegen/movegen.h"
-#include "search/history.h"
 #include "search/mateproof.h"
 #include "search/search.h"
 #include "search/tt.h"

@@ -6,7 +6,7 @@
 #include "board/target.h"
 #include "book/book.h"
 #include "movegen/movegen.h"
-#include "search/history.h"
+#include "board/history.h"
 #include "search/limits.h"
 #include "search/line.h"
 #include "search/ordering.h"

@@ -6,7 +6,7 @@
 #include "board/makemove.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
-#include "search/history.h"
+#include "board/history.h"
 #include "search/limits.h"
 #include "search/line.h"
 #include "search/ordering.h"

@@ -241,9 +241,12 @@ struct BadInputCase {
 };
 
 const BadInputCase BadInputs[] = {
-    {"", "usermove e2e4", "Illegal move (no position): e2e4\n", NO_POSITION_UNTIL_NEW},
-    {"", "go", "Error (no position): go\n", NO_POSITION_UNTIL_NEW},
-    {"", "xusermove e7e5", "Illegal move (no position): e7e5\n", NO_POSITION_UNTIL_NEW},
+    // After a setboard that could not be used there is no position until the next good one.
+    {"setboard x", "usermove e2e4", "Illegal move (no position): e2e4\n", NO_POSITION_UNTIL_NEW},
+    {"setboard x", "go", "Error (no position): go\n", NO_POSITION_UNTIL_NEW},
+    {"setboard x", "xusermove e7e5", "Illegal move (no position): e7e5\n", NO_POSITION_UNTIL_NEW},
+    {"setboard x", "e2e4", "Illegal move (no position): e2e4\n", NO_POSITION_UNTIL_NEW},
+    {"new", "e2e5", "Illegal move: e2e5\n", USERMOVE_FROM_START},
     {"new", "usermove e2e5", "Illegal move: e2e5\n", USERMOVE_FROM_START},
     {"new", "usermove e7e5", "Illegal move: e7e5\n", USERMOVE_FROM_START},
     {"new", "usermove e3e4", "Illegal move: e3e4\n", USERMOVE_FROM_START},

@@ -167,8 +167,9 @@ TEST_P(InterfaceSequence, NothingToTakeBackIsAClearErrorAndChangesNothing) {
     EXPECT_TRUE(s.quit());
 }
 
-// Whole sessions piped in at once: a result waiting for the game being searched drops the move;
-// one that only comes after another game has started does not.
+// Whole sessions piped in at once. A line that ends or changes the game (new, force, undo, result)
+// waiting behind the move the engine answers drops that answer, which would land in another game;
+// a result that only comes after another game has started does not.
 struct PipedCase {
     const char* name;
     const char* input;
@@ -177,8 +178,12 @@ struct PipedCase {
 };
 
 const PipedCase PipedCases[] = {
-    {"ResultOfALaterGame", "new\nusermove e2e4\nnew\nusermove d2d4\nnew\nresult 1-0\n", 2, ""},
-    {"ForcedMovesBeforeTheResult", "new\nusermove e2e4\nforce\nusermove g1f3\nresult 1-0\n", 1, "e2e4 * g1f3"},
+    {"ResultOfALaterGame",
+     "new\nusermove e2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+     "usermove d2d4\nresult 1-0\n", 1, ""},
+    {"NewBehindTheMove", "new\nusermove e2e4\nnew\nusermove d2d4\n", 1, "d2d4 *"},
+    {"ForceBehindTheMove", "new\nusermove e2e4\nforce\nusermove e7e5\n", 0, "e2e4 e7e5"},
+    {"UndoBehindTheMove", "new\nusermove e2e4\nundo\nusermove d2d4\n", 1, "d2d4 *"},
     {"ResultOfThisGame", "new\nusermove e2e4\nresult 1/2-1/2 {adjudication}\nforce\n", 0, "e2e4"},
 };
 

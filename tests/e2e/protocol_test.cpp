@@ -43,7 +43,7 @@ TEST_P(ProtocolTest, ConsolePromptPrecedesEveryRead) {
 TEST_P(ProtocolTest, UnknownAndSilentLinesPrintNothing) {
     const std::vector<std::string> lines = {
         "random", "white", "black", "cores 4", "cores", "cores x", "force",
-        "e2e4",         // a bare move is not a command
+        "e2e4e", "z2z4",  // not moves
         "post", "hard", "easy", "computer", "accepted setboard", "name Somebody",
         "XBOARD", "Quit", "quitter", "prot over",  // wrong case or not the word itself
         "   ", "\t \t", "\r",

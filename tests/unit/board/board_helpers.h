@@ -11,7 +11,7 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/types.h"
-#include "eval/tables.h"
+#include "board/values.h"
 
 inline void initBoardForTests() {
     static const bool done = (initBoardTables(), initStepTables(), true);

@@ -68,6 +68,33 @@ TEST(LineReader, LongLinesArriveInPiecesOf255) {
     EXPECT_EQ("<end>", next());
 }
 
+// NUL bytes neither end a line nor join it to the next; blanks before the first word go, those
+// at the start of a long line's later piece stay.
+TEST(LineReader, NulBytesAreDroppedAndLeadingBlanksSkipped) {
+    PipeInput in;
+    in.write(std::string("isready\0\ngo de\0pth 1\n  \t ping 9\n", 32));
+    in.write("   " + std::string(255, 'x') + "   y\n");
+    in.closeWriteEnd();
+    EXPECT_EQ("isready\n", next());
+    EXPECT_EQ("go depth 1\n", next());
+    EXPECT_EQ("ping 9\n", next());
+    EXPECT_EQ(std::string(255, 'x'), next());
+    EXPECT_EQ("   y\n", next());
+    EXPECT_EQ("<end>", next());
+}
+
+TEST(LineReader, FileStreamDropsNulBytesToo) {
+    FILE* f = tmpfile();
+    ASSERT_NE(nullptr, f);
+    fwrite("\tping\0 1\n", 1, 9, f);
+    rewind(f);
+    setInputStream(f);
+    EXPECT_EQ("ping 1\n", next());
+    EXPECT_EQ("<end>", next());
+    setInputStream(nullptr);
+    fclose(f);
+}
+
 TEST(LineReader, QueuedLinesComeBeforeTheStreamAndTheQueueHasABound) {
     setInputStream(nullptr);
     for (int i = 0; i < MAX_WAITING_LINES; i++) ASSERT_TRUE(queueInputLine(("ping " + std::to_string(i) + "\n").c_str()));

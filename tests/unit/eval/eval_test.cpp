@@ -13,7 +13,7 @@
 #include "board/validate.h"
 #include "driver/game.h"
 #include "eval/eval.h"
-#include "eval/tables.h"
+#include "board/values.h"
 #include "movegen/movegen.h"
 
 #include "unit/board/board_helpers.h"

@@ -1,5 +1,6 @@
-// The game's key history, which the searches extend with their own plies and read for repetitions.
-// The driver owns and defines these (it writes the game's part); the searches only borrow them.
+// The game's ply and key history, which the searches extend with their own plies and read for
+// repetitions, and from which the evaluation scores a mate. The driver owns and defines these (it
+// writes the game's part); the searches and the evaluation only borrow them.
 #pragma once
 
 #include "board/types.h"

@@ -1,4 +1,5 @@
-// Values of the men by type and square.
+// Values of the men by type and square: the evaluation's material and placement tables. They live
+// with the board because the board keeps each side's sum of them up to date as the men move.
 #pragma once
 
 #include "board/bitboard.h"
