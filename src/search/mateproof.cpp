@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "board/attacks.h"
+#include "board/bitboard.h"
 #include "board/check.h"
 #include "board/history.h"
 #include "board/makemove.h"
@@ -97,6 +99,35 @@ static bool noReply(Colour side, Move m) {
     return !hasLegalMove(Proof.pos, side);
 }
 
+// The squares from which each kind of man of one side would attack the other side's king, and
+// the squares whose man may uncover an attack on it: a move that lands on none of the first of
+// its kind and leaves none of the second cannot give check (castling, promotion and en passant
+// are always tried).
+struct CheckSquares {
+    Bitboard from[8];
+    Bitboard uncovering;
+};
+
+static void findCheckSquares(const Position& pos, Colour side, CheckSquares& c) {
+    const Square king = firstSquare(pos.sets[KING] & pos.sets[!side]);
+    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
+    const Bitboard diagonal = bishopAttacks(king, occ), straight = rookAttacks(king, occ);
+    c.from[PAWN] = StepSources[side == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE][king];
+    c.from[KNIGHT] = StepTargets[STEP_KNIGHT][king];
+    c.from[BISHOP] = diagonal;
+    c.from[ROOK] = straight;
+    c.from[QUEEN] = diagonal | straight;
+    c.from[KING] = 0;
+    c.uncovering = uncoveringSquares(pos, !side, king);
+}
+
+static inline bool mayGiveCheck(const CheckSquares& c, Move m) {
+    const PieceType piece = movePiece(m), placed = movePlaced(m);
+    if (placed != piece || moveCaptureSquare(m) != moveTo(m)) return true;
+    if (piece == KING && (moveTo(m) - moveFrom(m) == 2 || moveFrom(m) - moveTo(m) == 2)) return true;
+    return ((c.from[placed] & SingleBit[moveTo(m)]) | (c.uncovering & SingleBit[moveFrom(m)])) != 0;
+}
+
 static bool isMatedWithin(Colour side, Move lastMove, int plies, int ply, int hintIndex);
 
 // Whether side to move mates within plies (odd): some move after which the other side is mated
@@ -112,10 +143,13 @@ static bool matesWithin(Colour side, Move lastMove, int plies, int ply, int hint
     const Move hinted = hintMove(hintIndex);
     moveToFront(list, count, hinted);
 
+    CheckSquares checks;
+    findCheckSquares(pos, side, checks);
     if (plies == 1) {
         // Only a check can mate at once.
         for (int i = 0; i < count; i++) {
             const Move m = list[i];
+            if (!mayGiveCheck(checks, m)) continue;
             makeMove(pos, Proof.pieceMap, m, side, true, lastMove);
             const bool mate = inCheck(pos, !side) && noReply(!side, m);
             unmakeMove(pos, Proof.pieceMap, m, side, true, key);
@@ -131,8 +165,12 @@ static bool matesWithin(Colour side, Move lastMove, int plies, int ply, int hint
     bool quiet[PROOF_LIST_SIZE];
     for (int pass = 0; pass < 2; pass++) {
         for (int i = 0; i < count; i++) {
-            if (pass == 1 && !quiet[i]) continue;
             const Move m = list[i];
+            if (pass == 0 && i > 0 && !mayGiveCheck(checks, m)) {
+                quiet[i] = true;
+                continue;
+            }
+            if (pass == 1 && !quiet[i]) continue;
             makeMove(pos, Proof.pieceMap, m, side, true, lastMove);
             bool mate = false;
             if (pass == 0) {

@@ -22,10 +22,11 @@ static struct {
     Move lastMove;
 } ReportRoot;
 
-// A proof is given at least this many positions, and a quarter of the search's nodes so far; one
-// that ran out is tried again only with at least twice the positions.
-constexpr uint64_t PROOF_MIN_NODES = 200000;
-constexpr uint64_t PROOF_SHARE_OF_NODES = 4;
+// A proof is given at least this many positions, and one for every so many nodes of the search
+// so far (a position of a proof costs about as much time as ten nodes of the search); one that
+// ran out is tried again only with at least twice the positions.
+constexpr uint64_t PROOF_MIN_NODES = 50000;
+constexpr uint64_t PROOF_SHARE_OF_NODES = 64;
 
 // The proofs of one root search, by the key of the position after the root move: a line's
 // distance does not change from one iteration to the next.
