@@ -268,6 +268,95 @@ def ponder_hits(workdir):
     return counts
 
 
+def opening_flags(openings):
+    """xboard's flags that start each game from the next opening of a PGN file, each opening twice
+    (colours swapped by the match's alternation): `-lgf FILE -lgi -2`."""
+    return ["-lgf", os.path.abspath(openings), "-lgi", "-2"]
+
+
+def openings_from(path, start, workdir):
+    """A copy of a PGN file of openings, in workdir, that begins with its game number start
+    (counted from 0, taken modulo the number of games) and goes round to the games before it:
+    matches of a few games each then play different openings with opening_flags."""
+    games = [g for g in re.split(r"(?=\[Event )", open(path).read()) if g.strip()]
+    start %= len(games)
+    copy = os.path.join(workdir, "openings.pgn")
+    with open(copy, "w") as f:
+        f.write("".join(g if g.endswith("\n\n") else g.rstrip("\n") + "\n\n" for g in games[start:] + games[:start]))
+    return copy
+
+
+def count_openings(path):
+    return sum(1 for line in open(path) if line.startswith("[Event "))
+
+
+MOVE_TEXT = re.compile(r"[a-h][1-8][a-h][1-8][qrbn]?$")
+
+
+def move_times(workdir):
+    """The seconds each engine took on each of its moves, from xboard's debug log: one list per
+    game (from each `new` xboard sends the first engine) of (engine, move number, seconds), engine
+    'first' or 'second'. The move number is the game's, the moves of a loaded opening counted; a
+    move's time runs from the last line xboard sent that engine before the move (the opponent's
+    move or `go`) to the engine's move line, as xboard's clock counts it."""
+    path = os.path.join(workdir, "xboard.debug")
+    games = []
+    if not os.path.exists(path):
+        return games
+    plies = {"first": 0, "second": 0}
+    last_sent = {}
+    current = None
+    with open(path, errors="replace") as f:
+        for line in f:
+            m = re.match(r"(\d+) ([<>])(first |second): ?(.*)", line.rstrip("\n"))
+            if not m:
+                continue
+            stamp, way, who, said = int(m.group(1)), m.group(2), m.group(3).strip(), m.group(4).strip()
+            if way == ">":
+                last_sent[who] = stamp
+                if said == "new":
+                    plies[who] = 0
+                    if who == "first":
+                        current = []
+                        games.append(current)
+                    continue
+                # "usermove " and the move come as two writes: "usermove T >first : e2e4".
+                sent = re.sub(r"^usermove (?:\d+ >(?:first |second): )?", "", said)
+                if MOVE_TEXT.match(sent):
+                    plies[who] += 1
+            elif said.startswith("move ") and MOVE_TEXT.match(said[5:].strip()):
+                if current is not None and who in last_sent:
+                    current.append((who, plies[who] // 2 + 1, (stamp - last_sent[who]) / 1000.0))
+                plies[who] += 1
+    return [g for g in games if g]
+
+
+def time_use(games, ranges=((5, 40), (41, 80))):
+    """For each engine and each range of move numbers: (moves, seconds in all, longest move)."""
+    use = {}
+    for game in games:
+        for who, number, seconds in game:
+            for lo, hi in ranges:
+                if lo <= number <= hi:
+                    n, total, longest = use.get((who, lo, hi), (0, 0.0, 0.0))
+                    use[(who, lo, hi)] = (n + 1, total + seconds, max(longest, seconds))
+    return use
+
+
+def time_use_lines(games, names=(("first", "ours"), ("second", "opponent")), ranges=((5, 40), (41, 80))):
+    """Lines of the time a move each engine took over each range of move numbers."""
+    use = time_use(games, ranges)
+    lines = []
+    for who, label in names:
+        parts = []
+        for lo, hi in ranges:
+            n, total, longest = use.get((who, lo, hi), (0, 0.0, 0.0))
+            parts.append("moves %d-%d: %d moves, %.1f s, %.2f s a move, longest %.2f s" % (
+                lo, hi, n, total, total / n if n else 0.0, longest))
+        lines.append("time used (%s): %s" % (label, "; ".join(parts)))
+    return lines
+
+
 def judge(game, self_play=False):
     """What a game counts for. Returns (kind, detail):
     ('played', (points of the first engine, our fault or None)) for a game played out, where our

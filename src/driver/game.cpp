@@ -27,6 +27,13 @@ static Colour gameStartSide = WHITE;
 static Move GameMoves[MAX_GAME_MOVES];
 static int gameMoveCount = 0;
 static bool gameRecordComplete = false;
+// The plies played since the game was set up, take-backs deducted: unlike GamePly, never held at
+// the history's limit, and unlike the record, never full.
+static int gamePliesPlayed = 0;
+// The side the engine last searched its own move for in this game; searchedForSide false until
+// it has.
+static Colour searchedSide = WHITE;
+static bool searchedForSide = false;
 // The game position before its last move, kept aside: a search lent the game position makes its
 // own moves on it, and a front end asks about the last move meanwhile (textNamesLastMove).
 static Position PositionBeforeLastMove;
@@ -130,6 +137,7 @@ static void playOnGame(Move m) {
     makeMove(GamePosition, GamePieceMap, m, EngineState.sideToMove, true, EngineState.lastMove);
     EngineState.lastMove = m;
     advanceGamePly();
+    gamePliesPlayed++;
     EngineState.sideToMove = !EngineState.sideToMove;
 }
 
@@ -144,6 +152,7 @@ static void recordMove(Move m) {
 static bool setUpGame(const char* setboardLine) {
     if (!setGamePosition(setboardLine)) return false;
     GamePly = 0;
+    gamePliesPlayed = 0;
     HashHistory[0] = GamePosition.hashKey;
     EngineState.lastMove = 0;
     setupEnPassantSquare = readSetupEnPassant(setboardLine);
@@ -164,6 +173,7 @@ bool startGameKeepingTables(const char* setboardLine) {
     GameStartLine[LINE_BUFFER_SIZE - 1] = '\0';
     gameStartSide = EngineState.sideToMove;
     gameRecordComplete = true;
+    searchedForSide = false;
     return true;
 }
 
@@ -182,6 +192,14 @@ void playGameMove(Move m) {
     recordMove(m);
 }
 
+int movesMadeBy(Colour side) {
+    if (!EngineState.hasPosition) return 0;
+    // The side that moved first has made the odd plies.
+    return side == gameStartSide ? (gamePliesPlayed + 1) / 2 : gamePliesPlayed / 2;
+}
+
+Colour engineSide() { return searchedForSide ? searchedSide : EngineState.sideToMove; }
+
 int pliesToTakeBack() { return gameRecordComplete && EngineState.hasPosition ? gameMoveCount : 0; }
 
 bool takeBackPlies(int plies) {
@@ -196,6 +214,11 @@ bool takeBackPlies(int plies) {
 
 Move searchGameMove(const SearchLimitsRecord& limits) {
     SearchLimits = limits;
+    // An analysis thinks for whichever side is to move; every other search is for the engine's.
+    if (!EngineState.analyzeMode) {
+        searchedSide = EngineState.sideToMove;
+        searchedForSide = true;
+    }
     HashHistory[GamePly] = computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
     const Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove, limits.depthLimit,
                               EngineState.lastMove);
@@ -245,4 +268,23 @@ bool textNamesLastMove(const char* text) {
                                                : setupEnPassantSquare;
     const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare);
     return m != 0 && (m & MOVE_KEY_MASK) == (last & MOVE_KEY_MASK);
+}
+
+void resetGame() {
+    GamePosition = Position{};
+    std::memset(GamePieceMap, 0, sizeof GamePieceMap);
+    GamePly = 0;
+    std::memset(HashHistory, 0, sizeof HashHistory);
+    setupEnPassantSquare = NO_SQUARE;
+    std::memset(GameStartLine, 0, sizeof GameStartLine);
+    gameStartSide = WHITE;
+    std::memset(GameMoves, 0, sizeof GameMoves);
+    gameMoveCount = 0;
+    gameRecordComplete = false;
+    PositionBeforeLastMove = Position{};
+    std::memset(PieceMapBeforeLastMove, 0, sizeof PieceMapBeforeLastMove);
+    gamePliesPlayed = 0;
+    searchedSide = WHITE;
+    searchedForSide = false;
+    setupTried = false;
 }

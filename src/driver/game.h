@@ -27,6 +27,11 @@ void initEngine();
 // Releases the transposition table and closes the book.
 void shutdownEngine();
 
+// The game as the program starts: no position, no moves, an empty key history. The side to move
+// and the other settings are EngineState's (resetEngineState). For a test or fuzzer that runs one
+// session after another in one process.
+void resetGame();
+
 // Sets the game position from a setboard line (side to move, the key history entry at GamePly)
 // and prints the diagram; nothing else of the game changes. Returns false, and leaves the engine
 // without a position, when the text is not usable. For the self-tests; a front end calls startGame.
@@ -54,6 +59,15 @@ Move playUserMove(const char* text);
 
 // Plays a move that searchGameMove returned for the side to move, and records it.
 void playGameMove(Move m);
+
+// The moves side has made in the game since it was set up: those the engine searched and those it
+// was sent (in force mode as well), take-backs deducted; 0 when there is no position.
+int movesMadeBy(Colour side);
+
+// The side the engine plays in the game: the side it last searched its own move for (a ponder
+// search too, which thinks for the engine's side after the guess) since the game was set up; until
+// it has, the side to move. An analysis does not count.
+Colour engineSide();
 
 // The plies of the game that takeBackPlies can take back.
 int pliesToTakeBack();

@@ -191,4 +191,6 @@ void removeWaitingLine(int i) {
     waitingCount--;
 }
 
-bool inputEnded() { return streamEnded; }
+// With no stream the waiting lines stand for the rest of the input (a test's or the fuzzer's):
+// it ends once they have all been taken.
+bool inputEnded() { return streamEnded && (InputStream != nullptr || waitingCount == 0); }

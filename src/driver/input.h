@@ -48,5 +48,6 @@ const char* waitingLine(int i);
 // Takes waiting line i out of the queue; the lines after it move up one place.
 void removeWaitingLine(int i);
 
-// True once the stream has ended (its last line may still be waiting).
+// True once the stream has ended (its last lines may still be waiting). With no stream, once no
+// queued line waits any more.
 bool inputEnded();

@@ -1,14 +1,19 @@
 #include "driver/game.h"
 #include "driver/state.h"
 
-EngineStateRecord EngineState = {
+// The record as the program starts: console mode, no position, no clock.
+static constexpr EngineStateRecord StartEngineState = {
     0, 0, WHITE, 0, DEFAULT_MAX_DEPTH, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0.0, 0.0,
     0, 0,
 };
+
+EngineStateRecord EngineState = StartEngineState;
 
 // No position exists until the first `new` or `setboard`: every word is zero.
 Position GamePosition;
 PieceMap GamePieceMap;
 int GamePly;
 Key HashHistory[HISTORY_SIZE];
+
+void resetEngineState() { EngineState = StartEngineState; }

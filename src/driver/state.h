@@ -13,8 +13,9 @@ struct EngineStateRecord {
     int hasPosition;       // 0 until a `new` or a usable `setboard`, and after an unusable one
     int analyzeMode;       // set by `analyze`, cleared by `exit`: the engine thinks and never moves
 
-    // Time control: moves per control, base time and the place in the control from `level`,
-    // the engine's clock from `time` (centiseconds) and the seconds the next search may use.
+    // Time control: moves per control and base time from `level`, the place in the control
+    // (taken from the game's moves at each `time`), the engine's clock from `time`
+    // (centiseconds) and the seconds the next search may use.
     int movesPerControl;
     int baseMinutes;
     int baseSeconds;
@@ -29,5 +30,9 @@ struct EngineStateRecord {
 };
 
 extern EngineStateRecord EngineState;
+
+// Every setting and flag back as the program starts (for a test or fuzzer that runs one session
+// after another in one process).
+void resetEngineState();
 
 constexpr int DEFAULT_MAX_DEPTH = 96;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/game.h"
 #include "driver/state.h"
 
 // A command whose numbers cannot be read changes nothing; the interface sees why in a comment.
@@ -61,10 +62,13 @@ void handleTime(const char* line) {
         EngineState.suddenDeath = 1;
         movesDue = SUDDEN_DEATH_MOVES;
     } else {
-        if (EngineState.movesDone >= EngineState.movesPerControl - 1)
-            EngineState.movesDone = 0;
-        else
-            EngineState.movesDone++;
+        // The place in the control is the game's: the moves the engine's side has made since the
+        // game was set up, those it was sent without a clock (an opening played in force mode)
+        // included, and the one it is about to make. So the first move of a game spreads the clock
+        // over movesPerControl - 1 moves, the last but one over a single move, and the last
+        // starts the next control's count.
+        const int made = movesMadeBy(engineSide());
+        EngineState.movesDone = (made + 1) % EngineState.movesPerControl;
         movesDue = EngineState.movesPerControl - EngineState.movesDone;
     }
 
@@ -72,9 +76,10 @@ void handleTime(const char* line) {
     if (budget > 0.0) {
         EngineState.timeBudget = budget;
     } else {
-        // Never more than half of what is left on the clock.
-        double halfClock = std::max(0.0, EngineState.ownClock / 200.0);
-        EngineState.timeBudget = std::min(MIN_BUDGET, halfClock);
+        // The clock is at or under the last move's budget: what is left is shared over the moves
+        // still due, never more than a second a move.
+        double share = std::max(0.0, EngineState.ownClock / 100.0 / movesDue);
+        EngineState.timeBudget = std::min(MIN_BUDGET, share);
     }
 }
 

@@ -31,14 +31,16 @@ constexpr int64_t CLOCK_RESERVE_SHARE = 10;
 constexpr double MIN_BUDGET_MS = 1.0;
 
 double uciTimeBudget(const UciGoRecord& go, Colour side) {
-    if (go.moveTime == UCI_NOT_GIVEN && go.time[side] == UCI_NOT_GIVEN) return NO_TIME_LIMIT;
+    const bool clocked = go.time[WHITE] != UCI_NOT_GIVEN || go.time[BLACK] != UCI_NOT_GIVEN;
+    if (go.moveTime == UCI_NOT_GIVEN && !clocked) return NO_TIME_LIMIT;
     double budget = NO_TIME_LIMIT;  // milliseconds from here on
     if (go.moveTime != UCI_NOT_GIVEN) {
         const int64_t t = std::max<int64_t>(go.moveTime, 0);
         budget = double(t - std::min(MOVETIME_MARGIN_MS, t / 10));
     }
-    if (go.time[side] != UCI_NOT_GIVEN) {
-        const int64_t clock = std::max<int64_t>(go.time[side], 0);
+    if (clocked) {
+        // A game on the clock that names only the opponent's: ours counts as empty.
+        const int64_t clock = go.time[side] == UCI_NOT_GIVEN ? 0 : std::max<int64_t>(go.time[side], 0);
         const int64_t increment =
             go.increment[side] == UCI_NOT_GIVEN ? 0 : std::max<int64_t>(go.increment[side], 0);
         const int64_t moves = go.movesToGo > 0 ? go.movesToGo : UCI_DEFAULT_MOVES_TO_GO;
@@ -284,44 +286,66 @@ static void handlePosition(const char* line) {
 
 // ---- go, and what is answered during a search ----
 
-// The search under way: what `ponderhit` and the node limit need.
+// The search under way: what `ponderhit` and the node limit need, and how far its reading of the
+// waiting lines has come.
 struct UciSearchRecord {
     int infinite;          // answers only after stop
     int pondering;         // searching on the opponent's time; ponderhit turns the clock on
     double ponderBudget;   // the seconds granted from ponderhit on
     int64_t nodeLimit;     // UCI_NOT_GIVEN: none
-    int stopRequested;     // stop (or quit) arrived: the answer may go out
+    int stopRequested;     // stop arrived, or the run is ending: the answer may go out
+    int linesRead;         // the waiting lines before this one have been looked at and stay
+    int atLineStart;       // the waiting line linesRead begins a line (not a later piece of one)
+    int nextGoRead;        // a later go waits: the lines from it on are the next search's
 };
 static UciSearchRecord UciSearch;
 
-// Answers the waiting lines that cannot wait for the search: isready at once, stop, ponderhit;
-// quit stops the search and stays waiting, to be handled after the answer. Every other line
-// stays where it is, in order. Only whole lines are looked at.
+static bool isWord(const char* text, const char* word) {
+    const char* p = text;
+    char first[LINE_BUFFER_SIZE];
+    return nextWord(p, first) && std::strcmp(first, word) == 0;
+}
+
+// Looks at the lines that have arrived since the last look. Up to the next go, the lines are this
+// search's: isready is answered at once, stop ends the search and ponderhit starts its clock, each
+// taken out of the queue. A quit anywhere, or the end of the input behind the last waiting line,
+// ends the run: this search stops at once, and so does every search that the lines before it
+// start. Every other line stays where it is, in order, for the command loop. Only whole lines
+// count: a piece of a longer line is none of these.
 static void answerWaitingLines() {
-    bool lineStart = true;
-    int i = 0;
-    while (i < waitingLineCount()) {
+    while (UciSearch.linesRead < waitingLineCount()) {
+        const int i = UciSearch.linesRead;
         const char* text = waitingLine(i);
         const size_t n = std::strlen(text);
         const bool ended = n > 0 && text[n - 1] == '\n';
-        const bool whole = ended || (inputEnded() && i == waitingLineCount() - 1);
-        if (lineStart && whole) {
-            const char* p = text;
-            char word[LINE_BUFFER_SIZE];
-            nextWord(p, word);
-            if (std::strcmp(word, "isready") == 0) {
+        const bool last = i == waitingLineCount() - 1;
+        // The newest piece without its line feed may still grow: look again at the next poll.
+        if (!ended && !inputEnded() && last) return;
+        // A line taken out is a whole one, not the first piece of a longer line.
+        const bool whole = ended || last;
+        const bool lineStart = UciSearch.atLineStart;
+        UciSearch.atLineStart = ended;
+        if (lineStart) {
+            if (isWord(text, "quit")) {
+                stopFlag = 1;
+                UciSearch.stopRequested = 1;
+            } else if (UciSearch.nextGoRead) {
+                // The next search's line.
+            } else if (isWord(text, "go")) {
+                UciSearch.nextGoRead = 1;
+            } else if (!whole) {
+                // The first piece of a longer line: none of those below.
+            } else if (isWord(text, "isready")) {
                 std::printf("readyok\n");
                 std::fflush(stdout);
                 removeWaitingLine(i);
                 continue;
-            }
-            if (std::strcmp(word, "stop") == 0) {
+            } else if (isWord(text, "stop")) {
                 stopFlag = 1;
                 UciSearch.stopRequested = 1;
                 removeWaitingLine(i);
                 continue;
-            }
-            if (std::strcmp(word, "ponderhit") == 0) {
+            } else if (isWord(text, "ponderhit")) {
                 if (UciSearch.pondering) {
                     // The opponent played the move pondered on: the clock runs from now.
                     UciSearch.pondering = 0;
@@ -330,38 +354,37 @@ static void answerWaitingLines() {
                 removeWaitingLine(i);
                 continue;
             }
-            if (std::strcmp(word, "quit") == 0) {
-                stopFlag = 1;
-                UciSearch.stopRequested = 1;
-            }
         }
-        lineStart = ended;
-        i++;
+        UciSearch.linesRead = i + 1;
+    }
+    // Every line has been looked at: the end of the input is a quit behind them.
+    if (inputEnded()) {
+        stopFlag = 1;
+        UciSearch.stopRequested = 1;
     }
 }
 
+// Any number of lines may wait behind the search: none of them ends it but those above.
 static void pollDuringSearch() {
     pollInput();
     answerWaitingLines();
     if (UciSearch.nodeLimit != UCI_NOT_GIVEN && int64_t(nodeCount) >= UciSearch.nodeLimit)
         stopFlag = 1;
-    // Lines that wait for the search fill the reader: stop, so that none is lost.
-    if (waitingLineCount() >= MAX_WAITING_LINES) stopFlag = 1;
 }
 
 // Whether a search that has ended may answer: not an infinite one, nor one still pondering, until
-// stop (or quit) arrives.
+// stop arrives or the run ends.
 static bool mayAnswer() {
     return UciSearch.stopRequested || !(UciSearch.infinite || UciSearch.pondering);
 }
 
-// After a search that must not answer by itself: waits for stop, ponderhit or quit. The end of
-// the input, or a reader full of other lines, also ends the wait.
+// After a search that must not answer by itself: waits for stop, ponderhit, quit or the end of
+// the input.
 static void waitForStop() {
     for (;;) {
         pollInput();
         answerWaitingLines();
-        if (mayAnswer() || waitingLineCount() >= MAX_WAITING_LINES || inputEnded()) return;
+        if (mayAnswer()) return;
         usleep(2000);
     }
 }
@@ -388,15 +411,26 @@ static void printThinkingAsInfo(ThinkingKind kind, int depth, int score, long, u
     std::fflush(stdout);
 }
 
-// Reads the words of go into the record; false, with the reason told, when a number is missing
-// or unreadable.
-static bool readGo(const char* line, UciGoRecord& go) {
+// The words that go knows.
+static const char* const GO_WORDS[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime",
+                                       "depth", "nodes", "infinite", "ponder", "mate", "searchmoves"};
+
+static bool isGoWord(const char* word) {
+    for (const char* w : GO_WORDS)
+        if (std::strcmp(word, w) == 0) return true;
+    return false;
+}
+
+// Reads the words of go into the record. A number that is missing or cannot be read is told in
+// an info string and left out, with its word: the rest of the line stands. A word of go where the
+// number should be is no number: it is read as the word it is.
+static void readGo(const char* line, UciGoRecord& go) {
     go = {{UCI_NOT_GIVEN, UCI_NOT_GIVEN}, {UCI_NOT_GIVEN, UCI_NOT_GIVEN}, 0, UCI_NOT_GIVEN,
           UCI_NOT_GIVEN, UCI_NOT_GIVEN, 0, 0};
     struct NumberWord {
         const char* name;
         int64_t* field;
-        bool mayBeNegative;  // a clock may be overdrawn; it counts as 0
+        bool mayBeNegative;  // a clock may be overdrawn, a movetime spent: they count as 0
     };
     const NumberWord numbers[] = {
         {"wtime", &go.time[WHITE], true},         {"btime", &go.time[BLACK], true},
@@ -412,25 +446,28 @@ static bool readGo(const char* line, UciGoRecord& go) {
         const NumberWord* found = nullptr;
         for (const NumberWord& n : numbers)
             if (std::strcmp(word, n.name) == 0) found = &n;
+        if (isGoWord(word)) inSearchMoves = false;
         if (found) {
-            inSearchMoves = false;
+            const char* after = p;
+            if (!nextWord(after, number) || isGoWord(number)) {
+                infoString("go: %s needs a number, not: (nothing); left out", found->name);
+                continue;
+            }
+            p = after;
             int64_t value = 0;
-            if (!nextWord(p, number) || !readInteger(number, value) ||
-                (!found->mayBeNegative && value < 0)) {
-                infoString("go: %s needs a number, not: %s", found->name, number[0] ? number : "(nothing)");
-                return false;
+            if (!readInteger(number, value) || (!found->mayBeNegative && value < 0)) {
+                infoString("go: %s needs a number, not: %s; left out", found->name, number);
+                continue;
             }
             *found->field = value;
         } else if (std::strcmp(word, "infinite") == 0) {
             go.infinite = 1;
-            inSearchMoves = false;
         } else if (std::strcmp(word, "ponder") == 0) {
             go.ponder = 1;
-            inSearchMoves = false;
         } else if (std::strcmp(word, "mate") == 0) {
-            nextWord(p, number);
+            const char* after = p;
+            if (nextWord(after, number) && !isGoWord(number)) p = after;
             infoString("go: mate is not supported; the search goes on as without it");
-            inSearchMoves = false;
         } else if (std::strcmp(word, "searchmoves") == 0) {
             infoString("go: searchmoves is not supported; every move is searched");
             inSearchMoves = true;
@@ -438,7 +475,6 @@ static bool readGo(const char* line, UciGoRecord& go) {
             infoString("go: unknown word ignored: %s", word);
         }
     }
-    return true;
 }
 
 // bestmove m, and ponder guess when there is a guess (0 for none).
@@ -460,28 +496,30 @@ static void printBestMove(Move m, Move guess = 0) {
 
 static void handleGo(const char* line) {
     UciGoRecord go;
-    if (!readGo(line, go)) {
-        printBestMove(0);
-        return;
-    }
+    readGo(line, go);
+    // Before any position line the game is the standard one.
+    if (!gameSetupTried()) startGameKeepingTables(START_POSITION_LINE);
     if (!gameHasPosition()) {
         infoString("go: no position; send position first");
         printBestMove(0);
         return;
     }
     const double clockBudget = uciTimeBudget(go, EngineState.sideToMove);
+    UciSearch = {};
     UciSearch.infinite = go.infinite;
     UciSearch.pondering = go.ponder && !go.infinite;
     UciSearch.ponderBudget = clockBudget;
     UciSearch.nodeLimit = go.nodes;
-    UciSearch.stopRequested = 0;
+    UciSearch.atLineStart = 1;
     const bool untilStop = go.infinite || go.ponder;
     SearchLimitsRecord limits;
     limits.timeBudget = untilStop ? NO_TIME_LIMIT : clockBudget;
     limits.depthLimit =
         go.depth == UCI_NOT_GIVEN ? DEFAULT_MAX_DEPTH : int(std::min<int64_t>(go.depth, HISTORY_SIZE));
-    // Analysis asks for a search: the book answers games only.
-    limits.consultBook = ownBook && !go.infinite;
+    // The book answers a game on the clock. Analysis and hints (movetime, depth, nodes, mate,
+    // infinite) ask for a search and its scored lines.
+    const bool clocked = go.time[WHITE] != UCI_NOT_GIVEN || go.time[BLACK] != UCI_NOT_GIVEN;
+    limits.consultBook = ownBook && clocked && !go.infinite;
 
     SearchHooks = {pollDuringSearch, printThinkingAsInfo};
     const Move m = searchGameMove(limits);
@@ -542,4 +580,10 @@ void runUciMode() {
     }
     // The end of the input ends the run as `quit` does.
     shutdownEngine();
+}
+
+void resetUciFrontEnd() {
+    ownBook = 1;
+    ponderOption = 0;
+    UciSearch = UciSearchRecord{};
 }

@@ -1,7 +1,9 @@
 // The UCI front end: entered by `uci` as the first command, for the rest of the run. It reads
 // command lines through the line reader (input.h), plays the game through game.h and prints only
 // UCI's replies: id, option, uciok, readyok, info and bestmove lines. While it searches it answers
-// isready, stop, ponderhit and quit at once; other lines wait for the search to end. With the
+// the isready, stop and ponderhit that follow its go at once, up to the next go (those after it
+// are the next search's); other lines wait for the search to end. A quit, or the end of the input,
+// stops the search at once, and every search started before the run ends. With the
 // option Ponder on, bestmove also names the reply the engine expects (`bestmove M ponder G`), which
 // an interface may then have it search with go ponder while the opponent thinks.
 #pragma once
@@ -35,8 +37,9 @@ constexpr int UCI_DEFAULT_MOVES_TO_GO = 40;
 
 // The seconds that the search of side may use under go's movetime or clock: with movetime that
 // long less a small margin; with side's clock a share of it by movestogo (40 when absent) plus most
-// of the increment, never more than what is left less a reserve. NO_TIME_LIMIT when go gives
-// neither (depth, nodes, infinite, or nothing).
+// of the increment, never more than what is left less a reserve; a go that gives only the other
+// side's clock counts side's as empty (the shortest budget). NO_TIME_LIMIT when go gives neither
+// movetime nor a clock (depth, nodes, infinite, or nothing).
 double uciTimeBudget(const UciGoRecord& go, Colour side);
 
 // Answers the `uci` that entered the mode, reads lines until `quit` or the end of the input, and
@@ -53,3 +56,7 @@ CommandOutcome handleUciLine(const char* line);
 
 // True when the line is `quit`.
 bool isUciEndingCommand(const char* line);
+
+// The options and the search record back as the program starts, for a test or fuzzer that runs
+// one session after another in one process.
+void resetUciFrontEnd();

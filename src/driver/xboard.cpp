@@ -347,6 +347,7 @@ enum PonderState {
 
 static PonderState ponderState = PONDER_NONE;
 static Move ponderAnswer = 0;         // PONDER_WAITING: the move found after the guess
+static Key ponderedKey = 0;           // the key of the position the guess led to
 static int scoreBeforePondering = 0;  // lastRootScore, given back when the guess is taken back
 static bool ponderHit = false;        // the guess arrived during the search on it
 static bool promptShown = false;      // the console prompt went out before pondering
@@ -422,6 +423,12 @@ static void lookAtInputWhilePondering() {
     }
 }
 
+// Whether the guess still stands on the board, as the last move: no other front end has set up
+// another game since the search on it.
+static bool guessStandsOnBoard() {
+    return EngineState.hasPosition && GamePosition.hashKey == ponderedKey;
+}
+
 // Takes the guess back: the game is as the engine's last move left it.
 static void endPondering() {
     if (ponderState == PONDER_NONE) return;
@@ -450,6 +457,7 @@ static void ponderOnGuess() {
     printf("# pondering on %s\n", text);
     fflush(stdout);
     playGameMove(guess);
+    ponderedKey = GamePosition.hashKey;
     ponderState = PONDER_SEARCHING;
     ponderHit = false;
     searchInterrupt = INTERRUPT_NONE;
@@ -639,6 +647,8 @@ CommandOutcome handleCommandLine(const char* line) {
     if (readFirstWord(line, word)) commandSeen = true;
     if (!keepsPondering(id)) {
         ponderGuess = 0;
+        // With another game on the board, the move found after the guess belongs to none.
+        if (ponderState == PONDER_WAITING && !guessStandsOnBoard()) ponderState = PONDER_NONE;
         if (ponderState == PONDER_WAITING) {
             if (id == CMD_USERMOVE && namesGuess(line)) {
                 playPonderAnswer();
@@ -757,4 +767,20 @@ void runCommandLoop(FILE* in) {
     quitRequested = false;
     while (handleNextLine()) {
     }
+}
+
+void resetXboardFrontEnd() {
+    searchInterrupt = INTERRUPT_NONE;
+    quitRequested = false;
+    analysisDue = false;
+    linesSeenBySearch = 0;
+    ponderGuess = 0;
+    ponderGuessKey = 0;
+    ponderState = PONDER_NONE;
+    ponderAnswer = 0;
+    ponderedKey = 0;
+    scoreBeforePondering = 0;
+    ponderHit = false;
+    promptShown = false;
+    commandSeen = false;
 }

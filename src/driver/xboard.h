@@ -27,3 +27,8 @@ void runCommandLoop(FILE* in);
 
 // Prints the prompt, unless in xboard mode.
 void printPrompt();
+
+// Everything the front end keeps between lines (pondering, a search's interruption, the first
+// command seen) back as the program starts. For a test or fuzzer that runs one session after
+// another in one process; the game and the settings have resets of their own.
+void resetXboardFrontEnd();

@@ -23,6 +23,9 @@ struct SearchLimitsRecord {
 };
 extern SearchLimitsRecord SearchLimits;
 
+// The limits before any front end has set them.
+constexpr SearchLimitsRecord START_SEARCH_LIMITS = {0.0, 96, 1};
+
 // A budget that no search reaches: a search stopped only by its depth limit or its front end.
 constexpr double NO_TIME_LIMIT = 1.0e12;
 

@@ -1,5 +1,7 @@
 #include "search/search.h"
 
+#include <cstring>
+
 #include "board/bitboard.h"
 #include "board/check.h"
 #include "board/keys.h"
@@ -348,4 +350,18 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
 
     storeHash(nodeKey, w.bestMove, w.alpha, w.bound, depth);
     return w.alpha;
+}
+
+void resetSearchState() {
+    stopFlag = 0;
+    nodeCount = 0;
+    searchStartClock = 0;
+    elapsedSeconds = 0.0;
+    SearchLimits = START_SEARCH_LIMITS;
+    SearchHooks = SearchHooksRecord{nullptr, nullptr};
+    RootReport = RootReportRecord{};
+    SearchProgress = SearchProgressRecord{};
+    alphaBetaCalls = 0;
+    std::memset(KillerTable, 0, sizeof KillerTable);
+    std::memset(CounterMoveTable, 0, sizeof CounterMoveTable);
 }

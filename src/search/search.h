@@ -36,3 +36,8 @@ Move internalIterativeDeepening(Position& pos, PieceMap pieceMap, Colour side, i
 // The clock budget is SearchLimits.timeBudget; what it found besides the move is left in RootReport
 // (search/limits.h), for the driver to keep.
 Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove);
+
+// The search's values, limits, hooks and reports, the pacing of its looks at the input and the
+// killer and counter-move tables back as the program starts (the transposition table is emptied
+// by allocateHashTable). For a test or fuzzer that runs one session after another in one process.
+void resetSearchState();

@@ -11,7 +11,7 @@ int64_t searchStartClock;
 double elapsedSeconds;
 int deepestPly;
 
-SearchLimitsRecord SearchLimits = {0.0, 96, 1};
+SearchLimitsRecord SearchLimits = START_SEARCH_LIMITS;
 SearchHooksRecord SearchHooks = {nullptr, nullptr};
 RootReportRecord RootReport;
 SearchProgressRecord SearchProgress;

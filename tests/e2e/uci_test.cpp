@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/engine_programs.h"
@@ -228,7 +229,8 @@ TEST_P(UciTest, PositionPlaysEveryKindOfMove) {
         const std::string position = c.fen ? std::string("position fen ") + c.fen : "position startpos";
         const std::string out = s.search(position + " moves " + c.moves + "\ngo depth 2\n");
         ASSERT_TRUE(s.ok()) << out;
-        EXPECT_EQ(infoStrings(out), std::vector<std::string>{"no book.bin found"}) << out;
+        // go depth asks for a search: the book is not looked at.
+        EXPECT_TRUE(infoStrings(out).empty()) << out;
         expectOnlyUciLines(out);
         EXPECT_TRUE(isLegal(mirrorOf(c.fen ? c.fen : START_FEN, words(c.moves)), bestMove(out))) << out;
     }
@@ -304,30 +306,6 @@ TEST_P(UciTest, BadInputIsToldAndChangesNothing) {
     // After all of them a good search.
     const std::string out = s.search("position startpos moves e2e4\ngo depth 3\n");
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
-    EXPECT_TRUE(s.quit());
-}
-
-TEST_P(UciTest, BadGoIsToldAndAnsweredWithoutAMove) {
-    UciSession s(GetParam());
-    ASSERT_TRUE(s.ok());
-    EXPECT_EQ(s.search("go depth 2\n"),
-              "info string go: no position; send position first\nbestmove 0000\n");
-    const struct {
-        const char* go;
-        const char* says;
-    } cases[] = {
-        {"go wtime soon", "go: wtime needs a number, not: soon"},
-        {"go depth -3", "go: depth needs a number, not: -3"},
-        {"go movetime", "go: movetime needs a number, not: (nothing)"},
-        {"go nodes 99999999999999999999999", "go: nodes needs a number, not: 99999999999999999999999"},
-    };
-    s.exchange("position startpos\n");
-    for (const auto& c : cases) {
-        EXPECT_EQ(s.search(std::string(c.go) + "\n"),
-                  std::string("info string ") + c.says + "\nbestmove 0000\n");
-    }
-    const std::string out = s.search("go depth 2\n");
-    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
     EXPECT_TRUE(s.quit());
 }
 
@@ -536,12 +514,46 @@ TEST_P(UciTest, OwnBookPlaysFromTheBookUntilSwitchedOff) {
     if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
     UciSession s(GetParam(), true);
     ASSERT_TRUE(s.ok());
-    EXPECT_EQ(s.search("position startpos\ngo depth 5\n"),
+    EXPECT_EQ(s.search("position startpos\ngo wtime 60000 btime 60000\n"),
               "info string Bookmove:move e2e4\nbestmove e2e4\n");
     s.exchange("setoption name OwnBook value false\n");
-    const std::string out = s.search("position startpos\ngo depth 2\n");
+    const std::string out = s.search("position startpos\ngo wtime 60000 btime 60000 depth 2\n");
     EXPECT_EQ(infoLines(out).size(), 2u) << out;
     EXPECT_TRUE(infoStrings(out).empty()) << out;
+}
+
+// Analysis windows and hints ask for a search and its scored lines, also in a book position; the
+// book answers only a game on the clock.
+TEST_P(UciTest, BookAnswersOnlyAGoOnTheClock) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    const struct {
+        const char* go;
+        bool needsStop;  // it searches until stop
+        bool book;
+    } cases[] = {
+        {"go movetime 300", false, false},
+        {"go depth 3", false, false},
+        {"go nodes 20000", false, false},
+        {"go mate 2", true, false},
+        {"go infinite", true, false},
+        {"go infinite wtime 60000 btime 60000", true, false},
+        {"go btime 60000 binc 1000 wtime 60000 winc 1000", false, true},
+        {"go wtime 60000 movestogo 20", false, true},
+    };
+    UciSession s(GetParam(), true);
+    ASSERT_TRUE(s.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        s.engine().send(std::string("position startpos moves e2e4 e7e5\n") + c.go + "\n");
+        const std::string before = c.needsStop ? s.engine().readFor(300) : "";
+        const std::string out = before + s.search(c.needsStop ? "stop\n" : "");
+        ASSERT_TRUE(s.ok()) << out;
+        const bool fromBook = out.find("info string Bookmove:move ") != std::string::npos;
+        EXPECT_EQ(fromBook, c.book) << out;
+        EXPECT_EQ(infoLines(out).empty(), c.book) << out;
+        EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
+    }
+    EXPECT_TRUE(s.quit());
 }
 
 TEST_P(UciTest, OptionsAreTaken) {
@@ -617,6 +629,221 @@ TEST_P(UciTest, QuitDuringASearchAnswersAndExits) {
     int status = -1;
     EXPECT_TRUE(s.engine().waitExit(3000, &status));
     EXPECT_EQ(status, 0);
+}
+
+// ---- Sessions as interfaces drive them: bursts, the end of the input, odd go lines ----
+
+// One write to the engine, and what must follow it.
+struct UciStep {
+    std::string send;
+    int bestmoves;     // then this many bestmove lines in all since the session began...
+    int withinMs;      // ...within this time
+    int quietMs;       // and then none more for this long (0: not looked at)
+};
+
+enum SessionEnd {
+    ENDS_BY_QUIT,     // quit is sent after the last step
+    ENDS_BY_CLOSING,  // the engine's input is closed after the last step, as a crashed interface leaves it
+};
+
+struct UciSessionCase {
+    const char* name;
+    std::vector<UciStep> steps;
+    SessionEnd end;
+    std::vector<std::string> says;  // info strings that must be among the output
+    const char* replies;            // the bestmove (B) and readyok (R) lines in order; nullptr: any
+};
+
+// The position each go of the input searches, in order: the one of the last position line
+// before it, the start position before any.
+std::vector<MirrorGame> positionsOfGos(const std::string& input) {
+    std::vector<MirrorGame> found;
+    MirrorGame current = mirrorOf(START_FEN, {});
+    for (const std::string& line : splitLines(input)) {
+        const std::vector<std::string> w = words(line);
+        if (w.empty()) continue;
+        if (w[0] == "go") found.push_back(current);
+        if (w[0] != "position" || w.size() < 2) continue;
+        size_t i = 2;
+        std::string fen = START_FEN;
+        if (w[1] == "fen") {
+            fen.clear();
+            for (; i < w.size() && w[i] != "moves"; i++) fen += (fen.empty() ? "" : " ") + w[i];
+        }
+        std::vector<std::string> moves;
+        if (i < w.size() && w[i] == "moves") moves.assign(w.begin() + long(i) + 1, w.end());
+        current = mirrorOf(fen, moves);
+    }
+    return found;
+}
+
+std::vector<std::string> bestMoves(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        if (w.size() >= 2 && w[0] == "bestmove") found.push_back(w[1]);
+    }
+    return found;
+}
+
+// before, a NUL byte, then after.
+std::string withNul(const std::string& before, const std::string& after) {
+    return before + std::string(1, '\0') + after;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; i++) out += text;
+    return out;
+}
+
+const std::vector<UciSessionCase>& sessionCases() {
+    static const std::vector<UciSessionCase> cases = {
+        // A stop or ponderhit ends or frees only the search it follows.
+        {"stop_in_a_burst_is_for_its_own_search",
+         {{"position startpos\ngo infinite\nstop\nposition startpos moves e2e4\ngo infinite\nstop\n",
+           2, 20000, 500}},
+         ENDS_BY_QUIT, {}, nullptr},
+        {"ponderhit_in_a_burst_is_for_its_own_search",
+         {{"position startpos moves e2e4 e7e5\ngo ponder wtime 2000 btime 2000\nstop\n"
+           "position startpos moves e2e4 c7c5\ngo ponder wtime 2000 btime 2000\nponderhit\n",
+           2, 2000, 0}},
+         ENDS_BY_QUIT, {}, nullptr},
+        {"isready_behind_the_next_go_is_answered_in_its_search",
+         {{"position startpos\ngo movetime 300\nposition startpos moves d2d4\ngo infinite\nisready\n",
+           1, 20000, 500},
+          {"stop\n", 2, 20000, 0}},
+         ENDS_BY_QUIT, {}, "BRB"},
+        {"quit_behind_later_searches_stops_them_all",
+         {{"position startpos\ngo infinite\nposition startpos moves e2e4\ngo depth 60\n"
+           "go ponder\nquit\n",
+           3, 20000, 0}},
+         ENDS_BY_QUIT, {}, nullptr},
+        // No number of waiting lines ends a search.
+        {"seventy_lines_wait_without_ending_go_infinite",
+         {{"position startpos\ngo infinite\n" + repeated("debug off\n", 70), 0, 0, 1000},
+          {"stop\n", 1, 20000, 0}},
+         ENDS_BY_QUIT, {}, nullptr},
+        // The end of the input in every state: the search stops at once and answers.
+        {"end_of_input_idle", {{"position startpos\n", 0, 0, 0}}, ENDS_BY_CLOSING, {}, nullptr},
+        {"end_of_input_in_a_search_with_a_limit",
+         {{"position startpos\ngo depth 60\n", 0, 0, 300}}, ENDS_BY_CLOSING, {}, nullptr},
+        {"end_of_input_in_go_infinite", {{"position startpos\ngo infinite\n", 0, 0, 300}},
+         ENDS_BY_CLOSING, {}, nullptr},
+        {"end_of_input_in_go_ponder",
+         {{"position startpos moves e2e4 e7e5\ngo ponder wtime 60000 btime 60000\n", 0, 0, 300}},
+         ENDS_BY_CLOSING, {}, nullptr},
+        {"end_of_input_waiting_for_stop",
+         {{"position startpos\ngo infinite depth 1\n", 0, 0, 300}}, ENDS_BY_CLOSING, {}, nullptr},
+        {"end_of_input_behind_a_burst",
+         {{"position startpos\ngo infinite\nstop\nposition startpos moves e2e4\ngo depth 60\n"
+           "go infinite\n",
+           0, 0, 0}},
+         ENDS_BY_CLOSING, {}, nullptr},
+        // Odd go lines: the number that cannot be read is told and left out, the rest stands.
+        {"go_before_any_position_searches_the_start_position", {{"go depth 3\n", 1, 20000, 0}},
+         ENDS_BY_QUIT, {}, nullptr},
+        {"unreadable_numbers_are_left_out",
+         {{"position startpos\ngo wtime 99999999999999999999999 btime 1000 depth 2\n"
+           "go movestogo -1 depth 2\ngo depth -1 movetime 200\ngo winc 1.5 depth 2\n"
+           "go nodes 5000 depth\ngo depth movetime 200\ngo wtime soon btime 1000\n",
+           7, 20000, 0}},
+         ENDS_BY_QUIT,
+         {"go: wtime needs a number, not: 99999999999999999999999; left out",
+          "go: movestogo needs a number, not: -1; left out",
+          "go: depth needs a number, not: -1; left out",
+          "go: winc needs a number, not: 1.5; left out",
+          "go: depth needs a number, not: (nothing); left out",
+          "go: wtime needs a number, not: soon; left out"},
+         nullptr},
+        {"only_the_other_sides_clock_is_a_short_search",
+         {{"position startpos moves e2e4\ngo wtime 2000 winc 100\n", 1, 20000, 0},
+          {"position startpos\ngo btime 600000 binc 5000\n", 2, 20000, 0}},
+         ENDS_BY_QUIT, {}, nullptr},
+        // A NUL byte neither ends a line nor joins it to the next; spaces and tabs before a
+        // command word are skipped.
+        {"nul_bytes",
+         {{withNul("position startpos\nisready", "\ngo depth 1\n"), 1, 20000, 0},
+          {withNul("position startpos moves e2e4\ngo in", "finite\n"), 1, 0, 300},
+          {withNul("st", "op\n"), 2, 20000, 0}},
+         ENDS_BY_QUIT, {}, "RBB"},
+        {"blanks_before_command_words",
+         {{"   isready\n\tposition startpos moves e2e4\n \t go depth 2\n", 1, 20000, 0},
+          {"  position startpos\n\tgo infinite\n", 1, 0, 300},
+          {"   stop\n", 2, 20000, 0},
+          {"position startpos moves e2e4 e7e5\n go ponder wtime 2000 btime 2000\n", 2, 0, 300},
+          {"\tponderhit\n", 3, 20000, 0}},
+         ENDS_BY_QUIT, {}, "RBBB"},
+    };
+    return cases;
+}
+
+class UciSessionTest : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UciSessionTest,
+    ::testing::Combine(BothPrograms(), ::testing::Range(0, int(sessionCases().size()))),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& test) {
+        const std::string path = std::get<0>(test.param);
+        return path.substr(path.find_last_of('/') + 1) + "_" +
+               sessionCases()[size_t(std::get<1>(test.param))].name;
+    });
+
+TEST_P(UciSessionTest, EveryGoIsAnsweredLegallyAndTheRunEnds) {
+    const UciSessionCase& c = sessionCases()[size_t(std::get<1>(GetParam()))];
+    UciSession s(std::get<0>(GetParam()));
+    ASSERT_TRUE(s.ok());
+    EngineProcess& engine = s.engine();
+    std::string input, out;
+    for (const UciStep& step : c.steps) {
+        input += step.send;
+        ASSERT_TRUE(engine.send(step.send));
+        if (step.bestmoves > 0) {
+            const long long deadline = monotonicMilliseconds() + step.withinMs * timeoutScale();
+            while (countOccurrences(out, "bestmove ") < step.bestmoves &&
+                   monotonicMilliseconds() < deadline)
+                out += engine.readUntil("bestmove ", int(deadline - monotonicMilliseconds()) /
+                                                          timeoutScale() + 1);
+            out += engine.readUntil("\n", 2000);
+            ASSERT_EQ(countOccurrences(out, "bestmove "), step.bestmoves)
+                << "after sending\n" << step.send << "the output is\n" << out;
+        }
+        if (step.quietMs > 0) {
+            out += engine.readFor(step.quietMs);
+            EXPECT_EQ(countOccurrences(out, "bestmove "), step.bestmoves)
+                << "a search answered by itself after\n" << step.send << out;
+        }
+    }
+    const long long endSent = monotonicMilliseconds();
+    if (c.end == ENDS_BY_QUIT)
+        engine.send("quit\n");
+    else
+        engine.closeInput();
+    bool closed = false;
+    out += engine.readToEnd(5000, &closed);
+    int status = -1;
+    EXPECT_TRUE(closed && engine.waitExit(1000, &status)) << "the engine did not exit\n" << out;
+    EXPECT_EQ(status, 0);
+    // A loaded machine may be slow, but not by seconds: the search stops at once.
+    EXPECT_LT(monotonicMilliseconds() - endSent, 3000 * timeoutScale()) << out;
+
+    expectOnlyUciLines(out);
+    const std::vector<MirrorGame> positions = positionsOfGos(input);
+    const std::vector<std::string> moves = bestMoves(out);
+    ASSERT_EQ(moves.size(), positions.size()) << "every go gets one bestmove\n" << out;
+    for (size_t i = 0; i < moves.size(); i++)
+        EXPECT_TRUE(isLegal(positions[i], moves[i])) << "bestmove " << i + 1 << "\n" << out;
+    const std::vector<std::string> told = infoStrings(out);
+    for (const std::string& says : c.says)
+        EXPECT_NE(std::find(told.begin(), told.end(), says), told.end()) << says << "\n" << out;
+    if (c.replies) {
+        std::string replies;
+        for (const std::string& l : splitLines(out)) {
+            if (l.rfind("bestmove ", 0) == 0) replies += "B";
+            if (l == "readyok") replies += "R";
+        }
+        EXPECT_EQ(replies, c.replies) << out;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // that the searches see the lines after them (the dropped-move rule, analysis stopped by the next
 // command, ? and . among them). As in the engine, an input whose first command is `uci` runs in
 // UCI mode instead, line by line. The commands that end the program are left out, every search is
-// kept short, and the game position is checked after every command.
+// kept short, and the game position is checked after every command. Every input starts from an
+// engine as the program starts, so that a finding reproduces from its file alone.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,13 @@
 #include "board/comment.h"
 #include "board/keys.h"
 #include "board/validate.h"
+#include "book/book.h"
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/state.h"
 #include "driver/uci.h"
 #include "driver/xboard.h"
+#include "search/search.h"
 #include "search/tt.h"
 
 static const int FUZZ_MAX_DEPTH = 3;
@@ -94,20 +97,34 @@ static void fuzzUciInput(const uint8_t* data, size_t size) {
     size_t start = 0;
     while (start < size) {
         size_t n = 0;
-        while (start + n < size && n < UCI_LINE_SIZE - 1) {
-            const char c = char(data[start + n]);
+        while (start < size && n < UCI_LINE_SIZE - 1) {
+            const char c = char(data[start++]);
+            if (c == '\0') continue;  // the reader drops NUL bytes
             line[n++] = c;
             if (c == '\n') break;
         }
         line[n] = '\0';
-        start += n;
         handleFuzzedUciLine(line);
     }
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// Everything the engine keeps from one line to the next back as the program starts: the line
+// reader, the settings, the game, both front ends, the search and its tables, the book.
+static void startFreshEngine() {
     setInputStream(nullptr);
     CommentHook = nullptr;
+    resetEngineState();
+    resetGame();
+    resetXboardFrontEnd();
+    resetUciFrontEnd();
+    resetSearchState();
+    TranspositionTable.hashMegabytes = FUZZ_MAX_MEGABYTES;
+    allocateHashTable();
+    openBook();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    startFreshEngine();
     if (startsWithUci(data, size)) {
         fuzzUciInput(data, size);
         return 0;
@@ -118,13 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Lines as the engine's reader takes them: up to a line feed, at most 255 characters.
         while (start < size && waitingLineCount() < MAX_WAITING_LINES) {
             size_t n = 0;
-            while (start + n < size && n < LINE_BUFFER_SIZE - 1) {
-                const char c = char(data[start + n]);
+            while (start < size && n < LINE_BUFFER_SIZE - 1) {
+                const char c = char(data[start++]);
+                if (c == '\0') continue;  // the reader drops NUL bytes
                 line[n++] = c;
                 if (c == '\n') break;
             }
             line[n] = '\0';
-            start += n;
             if (isEndingCommand(line) || std::strcmp(line, "\n") == 0) continue;
             if (isLargeMemoryLine(line)) std::strcpy(line, "memory 1\n");
             queueInputLine(line);
@@ -138,8 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // still waiting would be one the engine lost.
         if (!handleNextLine()) {
             if (waitingLineCount() > 0) std::abort();
-            TranspositionTable.hashMegabytes = FUZZ_MAX_MEGABYTES;
-            initEngine();
             break;
         }
         keepSearchesShort();

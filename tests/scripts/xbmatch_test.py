@@ -123,6 +123,52 @@ class PonderHitsTest(unittest.TestCase):
             self.assertEqual(xbmatch.ponder_hits(d), {"first": [4, 2], "second": [2, 1]})
 
 
+class MoveTimesTest(unittest.TestCase):
+    def test_each_move_from_the_last_line_sent_to_its_engine(self):
+        with tempfile.TemporaryDirectory() as d:
+            write(d, "xboard.debug", "\n".join([
+                "1 >first : new",
+                "1 >second: new",
+                # An opening of one move a side in force mode, to our engine with usermove, to the
+                # other without.
+                "2 >first : usermove 2 >first : e2e4",
+                "2 >first : usermove 2 >first : e7e5",
+                "2 >second: e2e4",
+                "2 >second: e7e5",
+                "100 >first : time 1000",
+                "100 >first : otim 1000",
+                "110 >first : go",
+                "610 <first : move g1f3",  # white's second move: 0.5 s
+                "611 >second: time 1000",
+                "612 >second: g1f3",
+                "612 >second: go",
+                "912 <second: move b8c6",  # 0.3 s
+                "920 >first : usermove 920 >first : b8c6",
+                "921 <first : # a comment line",
+                "1420 <first : move f1b5",  # white's third move: 0.5 s
+                "2000 >first : new",  # the next game
+                "2001 >first : go",
+                "2201 <first : move d2d4",
+                ""]))
+            games = xbmatch.move_times(d)
+            self.assertEqual(games, [[("first", 2, 0.5), ("second", 2, 0.3), ("first", 3, 0.5)],
+                                     [("first", 1, 0.2)]])
+            use = xbmatch.time_use(games, ranges=((1, 2), (3, 80)))
+            self.assertEqual(use[("first", 1, 2)], (2, 0.7, 0.5))
+            self.assertEqual(use[("first", 3, 80)], (1, 0.5, 0.5))
+            self.assertEqual(use[("second", 1, 2)], (1, 0.3, 0.3))
+
+
+class OpeningsTest(unittest.TestCase):
+    def test_a_copy_from_any_opening_goes_round(self):
+        with tempfile.TemporaryDirectory() as d:
+            games = ['[Event "%s"]\n[Result "*"]\n\n1. e4 e5 *\n\n' % name for name in "ABC"]
+            write(d, "all.pgn", "".join(games))
+            copy = xbmatch.openings_from(os.path.join(d, "all.pgn"), 4, d)
+            self.assertEqual(open(copy).read(), games[1] + games[2] + games[0])
+            self.assertEqual(xbmatch.count_openings(copy), 3)
+
+
 class RatingFitTest(unittest.TestCase):
     def test_even_scores_give_the_levels_own_rating(self):
         ladder = load_ladder()

@@ -38,6 +38,7 @@ const BudgetCase Cases[] = {
     {"clock nearly gone", 30, 30, N, N, 0, N, WHITE, 0.001},
     {"overdrawn clock", -50, -50, N, N, 0, N, WHITE, 0.001},
     {"movetime and clock: the shorter", 10000, 10000, N, N, 0, 500, WHITE, 0.250},
+    {"only the other side's clock: ours is empty", 2000, N, 100, 100, 0, N, BLACK, 0.001},
 };
 
 class UciBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
@@ -67,8 +68,8 @@ TEST(UciBudget, NoClockMeansNoTimeLimit) {
     go.depth = 6;
     go.nodes = 1000;
     EXPECT_EQ(uciTimeBudget(go, WHITE), NO_TIME_LIMIT);
-    // The other side's clock does not limit the side to move.
-    go.time[BLACK] = 1000;
+    // Increments alone are no clock.
+    go.increment[WHITE] = go.increment[BLACK] = 1000;
     EXPECT_EQ(uciTimeBudget(go, WHITE), NO_TIME_LIMIT);
 }
 
