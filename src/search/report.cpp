@@ -37,7 +37,8 @@ struct ProvedLine {
     uint64_t budgetTried;
     LineRecord line;     // the mate line from the root, the root move first; empty if none
 };
-constexpr int PROVED_LINE_SLOTS = 8;
+// One for every root move: with several lines each may be a mate of its own.
+constexpr int PROVED_LINE_SLOTS = MAX_MOVES;
 static ProvedLine ProvedLines[PROVED_LINE_SLOTS];
 static int provedLineCount = 0;
 static int nextProvedSlot = 0;
