@@ -14,7 +14,10 @@
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/state.h"
+#include "driver/uciinfo.h"
+#include "movegen/movegen.h"
 #include "search/limits.h"
+#include "search/mateproof.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -154,6 +157,8 @@ static bool readUciLine(char* line, bool& tooLong) {
 static int ownBook = 1;
 // Ponder: the interface may send go ponder; bestmove then names the reply expected to it.
 static int ponderOption = 0;
+// MultiPV: the best this many root moves, each with its own info line.
+static int lineCount = 1;
 
 static void printIdentity() {
     std::printf("id name Vornix Tolm 0204 KW\n");
@@ -162,6 +167,7 @@ static void printIdentity() {
                 MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES);
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name Ponder type check default false\n");
+    std::printf("option name MultiPV type spin default 1 min 1 max %d\n", UCI_MAX_LINES);
     std::printf("option name Clear Hash type button\n");
     std::printf("uciok\n");
     std::fflush(stdout);
@@ -227,6 +233,14 @@ static void handleSetoption(const char* line) {
             ponderOption = 0;
         else
             infoString("Ponder is true or false, not: %s", value ? valueWord : "(no value)");
+    } else if (sameWordIgnoringCase(name, "MultiPV")) {
+        int64_t lines = 0;
+        if (!oneValue || !readInteger(valueWord, lines) || lines < 1 || lines > UCI_MAX_LINES) {
+            infoString("MultiPV takes a number of lines from 1 to %d, not: %s", UCI_MAX_LINES,
+                       value ? valueWord : "(no value)");
+            return;
+        }
+        lineCount = int(lines);
     } else if (sameWordIgnoringCase(name, "Clear Hash")) {
         allocateHashTable();
     } else {
@@ -451,28 +465,6 @@ static void waitForStop() {
     }
 }
 
-static void printThinkingAsInfo(ThinkingKind kind, int depth, int score, long, uint32_t nodes,
-                                Move move) {
-    if (kind != THINKING_ITERATION) return;
-    const int64_t milliseconds = int64_t(elapsedSeconds * 1000.0);
-    const int64_t nps = int64_t(double(nodes) / std::max(elapsedSeconds, 0.001));
-    char scoreText[32];
-    // A mate score tells that there is a mate, not how far: the search does not measure the
-    // distance. The moves the iteration depth spans are the most it can be.
-    const int mateMoves = (depth + 1) / 2;
-    if (score >= MATE_SCORE)
-        std::snprintf(scoreText, sizeof scoreText, "mate %d", mateMoves);
-    else if (score <= -MATE_SCORE)
-        std::snprintf(scoreText, sizeof scoreText, "mate -%d", mateMoves);
-    else
-        std::snprintf(scoreText, sizeof scoreText, "cp %d", score);
-    char text[6];
-    moveText(move, text);
-    std::printf("info depth %d score %s time %lld nodes %lu nps %lld pv %s\n", depth, scoreText,
-                (long long)milliseconds, (unsigned long)nodes, (long long)nps, text);
-    std::fflush(stdout);
-}
-
 // The words that go knows.
 static const char* const GO_WORDS[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime",
                                        "depth", "nodes", "infinite", "ponder", "mate", "searchmoves"};
@@ -528,10 +520,19 @@ static void readGo(const char* line, UciGoRecord& go) {
             go.ponder = 1;
         } else if (std::strcmp(word, "mate") == 0) {
             const char* after = p;
-            if (nextWord(after, number) && !isGoWord(number)) p = after;
-            infoString("go: mate is not supported; the search goes on as without it");
+            if (!nextWord(after, number) || isGoWord(number)) {
+                infoString("go: mate needs a number of moves, not: (nothing); left out");
+                continue;
+            }
+            p = after;
+            int64_t moves = 0;
+            if (!readInteger(number, moves) || moves < 1) {
+                infoString("go: mate needs a number of moves, not: %s; left out", number);
+                continue;
+            }
+            go.mate = moves;
         } else if (std::strcmp(word, "searchmoves") == 0) {
-            infoString("go: searchmoves is not supported; every move is searched");
+            go.searchMoves = p;
             inSearchMoves = true;
         } else if (!inSearchMoves) {
             infoString("go: unknown word ignored: %s", word);
@@ -554,6 +555,31 @@ static void printBestMove(Move m, Move guess = 0) {
         std::printf("bestmove %s\n", text);
     }
     std::fflush(stdout);
+}
+
+// The moves of go's searchmoves into limits: each word up to the next word of go that names a
+// legal move of the game position. A word that does not is told and left out; when none does,
+// every move is searched.
+static void readSearchMoves(const char* text, SearchLimitsRecord& limits) {
+    MoveList legal;
+    const int count = generateLegalMoves(GamePosition, GamePieceMap, legal, EngineState.sideToMove,
+                                         EngineState.lastMove);
+    const char* p = text;
+    char word[LINE_BUFFER_SIZE];
+    while (nextWord(p, word) && !isGoWord(word)) {
+        int found = -1;
+        for (int i = 0; i < count && found < 0; i++) {
+            char legalText[6];
+            moveText(legal[i], legalText);
+            if (std::strcmp(word, legalText) == 0) found = i;
+        }
+        if (found < 0) {
+            infoString("go: searchmoves: not a legal move here, left out: %s", word);
+            continue;
+        }
+        if (limits.onlyMoveCount < MAX_MOVES) limits.onlyMoves[limits.onlyMoveCount++] = legal[found];
+    }
+    if (limits.onlyMoveCount == 0) infoString("go: searchmoves names no legal move; every move is searched");
 }
 
 static void handleGo(const char* line) {
@@ -584,10 +610,15 @@ static void handleGo(const char* line) {
     // infinite) ask for a search and its scored lines.
     const bool clocked = go.time[WHITE] != UCI_NOT_GIVEN || go.time[BLACK] != UCI_NOT_GIVEN;
     limits.consultBook = ownBook && clocked && !go.infinite;
+    limits.lineCount = lineCount;
+    if (go.searchMoves) readSearchMoves(go.searchMoves, limits);
+    UciInfo.mateLimit = go.mate == UCI_NOT_GIVEN ? 0 : int(std::min<int64_t>(go.mate, MAX_PROOF_MOVES + 1));
+    UciInfo.mateShown = 0;
 
-    SearchHooks = {pollDuringSearch, printThinkingAsInfo, startNextIterationOnPlan};
+    SearchHooks = {pollDuringSearch, printUciThinking, startNextIterationOnPlan, printUciCurrentMove};
     const Move m = searchGameMove(limits);
-    SearchHooks = {nullptr, nullptr, nullptr};
+    SearchHooks = {nullptr, nullptr, nullptr, nullptr};
+    UciInfo.mateLimit = 0;
     // The reply the table expects, read before the next position line replaces the game.
     const Move guess = ponderOption ? guessReply(m) : 0;
     if (!mayAnswer()) waitForStop();
@@ -649,5 +680,7 @@ void runUciMode() {
 void resetUciFrontEnd() {
     ownBook = 1;
     ponderOption = 0;
+    lineCount = 1;
+    UciInfo = {0, 0};
     UciSearch = UciSearchRecord{};
 }

@@ -1,6 +1,7 @@
 // The UCI front end: entered by `uci` as the first command, for the rest of the run. It reads
 // command lines through the line reader (input.h), plays the game through game.h and prints only
-// UCI's replies: id, option, uciok, readyok, info and bestmove lines. While it searches it answers
+// UCI's replies: id, option, uciok, readyok, info and bestmove lines (the info lines of a search
+// through uciinfo.h). While it searches it answers
 // the isready, stop and ponderhit that follow its go at once, up to the next go (those after it
 // are the next search's); other lines wait for the search to end. A quit, or the end of the input,
 // stops the search at once, and every search started before the run ends. With the
@@ -30,7 +31,14 @@ struct UciGoRecord {
     int64_t nodes;         // stop once this many nodes are searched
     int infinite;          // search until `stop`
     int ponder;            // search until `stop`, or until `ponderhit` turns on the clock
+    int64_t mate = UCI_NOT_GIVEN;  // mate N: stop once a line shows a mate in at most N moves
+    // searchmoves: where its moves begin in the go line (nullptr: not given); they run to the end
+    // of the line or to the next word of go.
+    const char* searchMoves = nullptr;
 };
+
+// MultiPV's largest value: the most root moves a position can have.
+constexpr int UCI_MAX_LINES = 256;
 
 // The time plan of a search under go's movetime or clock, in seconds. The search stops at the
 // maximum. On the clock (clocked 1) it also starts no iteration once the optimum is spent, nor one

@@ -13,6 +13,7 @@
 #include "driver/timecontrol.h"
 #include "driver/uci.h"
 #include "search/limits.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -266,11 +267,13 @@ static Move searchWithInput() {
     linesSeenBySearch = 0;
     laterPositionWaits = false;
     SearchHooks.pollInput = analysing ? lookAtInputDuringAnalysis : lookAtInputDuringMove;
+    SearchHooks.thinking = analysing ? printXboardAnalysisLine : nullptr;
     const SearchLimitsRecord limits = analysing
         ? SearchLimitsRecord{NO_TIME_LIMIT, HISTORY_SIZE, 0}
         : SearchLimitsRecord{EngineState.timeBudget, EngineState.maxDepth, 1};
     const Move r = searchGameMove(limits);
     SearchHooks.pollInput = nullptr;
+    SearchHooks.thinking = nullptr;
     // A search may end before it first looks at the input (a book move, a shallow depth): what
     // waits now is looked at all the same before the move goes out.
     if (!analysing && searchInterrupt == INTERRUPT_NONE) lookAtInputDuringMove();
@@ -374,10 +377,10 @@ static bool namesGuess(const char* line) {
     return readUserMoveText(line, text) && textNamesLastMove(text);
 }
 
-// Thinking lines while pondering only with `post`, as the protocol has it.
+// Thinking lines while pondering only with `post`, as the protocol has it, with the whole line.
 static void printPonderThinking(ThinkingKind kind, int depth, int score, long centiseconds,
                                 uint32_t nodes, Move move) {
-    if (EngineState.postThinking) printXboardThinkingLine(kind, depth, score, centiseconds, nodes, move);
+    if (EngineState.postThinking) printXboardAnalysisLine(kind, depth, score, centiseconds, nodes, move);
 }
 
 // The guess arrived: the search goes on as the engine's own move, and from now on input is looked

@@ -13,6 +13,13 @@ struct SearchLimitsRecord {
     double timeBudget;  // seconds: every alpha-beta node compares the time spent with it
     int depthLimit;     // the deepest iteration the root search may start
     int consultBook;    // 1: the book answers young games (GamePly <= BOOK_MAX_PLY) without a search
+    // Analysis: the best lines this many root moves (at most the moves searched), each with its
+    // exact score and its line, ranked; 1 (or less) is the ordinary search of one best move.
+    int lineCount = 1;
+    // When above 0, only the root moves among these (low 30 bits) are searched, and the book
+    // answers only with one of them; a list that names no legal move is not used.
+    int onlyMoveCount = 0;
+    Move onlyMoves[MAX_MOVES] = {};
 };
 extern SearchLimitsRecord SearchLimits;
 
@@ -40,7 +47,9 @@ enum ThinkingKind {
 };
 
 // The thinking output of one root search: depth, score (centipawns, side to move), the
-// centiseconds since the search began as the report rounds them, nodes, and the move.
+// centiseconds since the search began as the report rounds them, nodes, and the move. With
+// several lines (lineCount), THINKING_ITERATION comes once per line, best first; the printer finds
+// the line's rank, its whole line and the selective depth in IterationReport (search/report.h).
 using ThinkingPrinter = void (*)(ThinkingKind kind, int depth, int score, long centiseconds,
                                  uint32_t nodes, Move move);
 
@@ -57,7 +66,10 @@ using IterationGate = bool (*)(int depthCompleted);
 struct SearchHooksRecord {
     void (*pollInput)();       // nullptr: no input is looked at during the search
     ThinkingPrinter thinking;  // nullptr: the xboard lines "depth score time nodes move"
-    IterationGate startNextIteration;  // nullptr: every iteration up to the depth limit starts
+    IterationGate startNextIteration = nullptr;  // nullptr: every iteration up to the depth limit starts
+    // Called before the search of each root move of an iteration with the move and its number in
+    // the iteration's order (from 1). The same rules as for pollInput hold, except that it may print.
+    void (*rootMove)(Move move, int number) = nullptr;
 };
 extern SearchHooksRecord SearchHooks;
 

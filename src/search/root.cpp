@@ -8,7 +8,9 @@
 #include "movegen/movegen.h"
 #include "board/history.h"
 #include "search/limits.h"
+#include "search/line.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -54,6 +56,87 @@ static int findRootMove(const Move* list, int count, Move m) {
     return -1;
 }
 
+// The root moves that SearchLimits allows, in their order; all of them when it names none of them.
+static int keepAllowedRootMoves(Move* list, int count) {
+    if (SearchLimits.onlyMoveCount <= 0) return count;
+    const int named = std::min(SearchLimits.onlyMoveCount, MAX_MOVES);
+    MoveList kept;
+    int keptCount = 0;
+    for (int i = 0; i < count; i++) {
+        if (findRootMove(SearchLimits.onlyMoves, named, list[i]) >= 0) kept[keptCount++] = list[i];
+    }
+    if (keptCount == 0) return count;
+    std::copy(kept, kept + keptCount, list);
+    return keptCount;
+}
+
+static inline void announceRootMove(Move m, int number) {
+    if (SearchHooks.rootMove) SearchHooks.rootMove(m, number);
+}
+
+// The iteration's lines go to the report; the printer is called for each, best first.
+static void printIterationLines(int depth, const Move* moves, int lines) {
+    IterationReport.lineCount = lines;
+    IterationReport.selDepth = deepestPly - GamePly;
+    for (int k = 0; k < lines; k++) {
+        IterationReport.rank = k;
+        printThinkingLine(THINKING_ITERATION, depth, IterationReport.scores[k], moves[k]);
+    }
+    IterationReport.rank = 0;
+}
+
+// One iteration with several lines: the first `lines` moves of the list are searched with the full
+// window, every other move with a null window on the weakest of the best `lines` scores so far and,
+// when it beats it, again with a window open above that score, so that each of the best lines has
+// its exact score. ranked[] gets the list indices of the best lines, best first. Returns false
+// when the search was stopped in the iteration.
+static bool searchSeveralLines(Position& pos, PieceMap pieceMap, Colour side, int t, Move lastMove,
+                               Key rootKey, Move* list, int count, int lines, int* ranked,
+                               Move* replies, LineRecord* rootLines) {
+    int found = 0;  // ranked[0 .. found) hold exact scores, best first
+    Score rankedScore[MAX_MOVES];
+    for (int i = 0; i < count; i++) {
+        const Move m = list[i];
+        announceRootMove(m, i + 1);
+        makeMove(pos, pieceMap, m, side, true, lastMove);
+        const bool full = found < lines;
+        const Score floor = full ? Score(-INFINITY_SCORE) : rankedScore[lines - 1];
+        Score v;
+        if (full || floor <= -INFINITY_SCORE) {
+            v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
+                                 INFINITY_SCORE, 1, 1));
+        } else {
+            v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, Score(-floor - 1),
+                                 Score(-floor), 1, 1));
+            if (v > floor)
+                v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
+                                     Score(-floor), 1, 1));
+        }
+        replies[i] = tableMove(pos.hashKey);
+        unmakeMove(pos, pieceMap, m, side, true, rootKey);
+        if (stopFlag) return false;
+        SearchProgress.movesSearched++;
+        if (full || v > floor) {
+            takeRootLine(rootLines[i], m);
+            // Into the ranking, after the lines that score at least as much.
+            int at = found < lines ? found : lines - 1;
+            while (at > 0 && rankedScore[at - 1] < v) {
+                ranked[at] = ranked[at - 1];
+                rankedScore[at] = rankedScore[at - 1];
+                at--;
+            }
+            ranked[at] = i;
+            rankedScore[at] = v;
+            if (found < lines) found++;
+            list[i] = withOrderScore(m, v);
+        } else {
+            list[i] = withOrderScore(m, v - i);
+        }
+    }
+    for (int k = 0; k < found; k++) IterationReport.scores[k] = rankedScore[k];
+    return true;
+}
+
 Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove) {
     nodeCount = 0;
     searchStartClock = clockMilliseconds();
@@ -65,8 +148,9 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     const Key rootKey = pos.hashKey;
 
     MoveList list;
-    const int count = generateLegalMoves(pos, pieceMap, list, side, lastMove);
+    int count = generateLegalMoves(pos, pieceMap, list, side, lastMove);
     if (count == 0) return 0;
+    count = keepAllowedRootMoves(list, count);
 
     // Book: a legal book move is played without searching.
     if (SearchLimits.consultBook && GamePly <= BOOK_MAX_PLY) {
@@ -86,6 +170,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     // has just been stored.
     Move bestReply = 0, replyToReturn = 0;
 
+    beginIterationReport(pos, pieceMap, side, lastMove);
     printThinkingLine(THINKING_HEADER, 0, 0, 0);
     Score score = -INFINITY_SCORE;
     int completed = 0;
@@ -96,16 +181,54 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     const int historyLimit = HISTORY_SIZE - 1 - GamePly;
     const int lastIteration = std::min(depthLimit, historyLimit);
 
+    // Several lines: the first move goes to the front of the list, and each iteration is searched
+    // by searchSeveralLines.
+    const int lines = std::min(std::max(SearchLimits.lineCount, 1), count);
+    if (lines > 1) {
+        const int at = findRootMove(list, count, best);
+        if (at > 0) std::rotate(list, list + at, list + at + 1);
+    }
+    // The line of the best move so far; with several lines, that of each root move by its index.
+    static LineRecord bestLine;
+    static LineRecord rootLines[MAX_MOVES];
+
     for (int t = 1; t <= lastIteration; t++) {
         SearchProgress.depth = t;
         SearchProgress.movesSearched = 0;
+        deepestPly = GamePly;
+        if (lines > 1) {
+            int ranked[MAX_MOVES];
+            Move replies[MAX_MOVES];
+            const bool done = searchSeveralLines(pos, pieceMap, side, t, lastMove, rootKey, list,
+                                                 count, lines, ranked, replies, rootLines);
+            if (done) {
+                for (int k = 0; k < lines; k++) IterationReport.lines[k] = rootLines[ranked[k]];
+                best = list[ranked[0]] & MOVE_BODY_MASK;
+                score = Score(IterationReport.scores[0]);
+                moveToReturn = best;
+                replyToReturn = replies[ranked[0]];
+                completed = t;
+                completedScore = score;
+            }
+            sortMoves(list, count);
+            refreshElapsed();
+            if (!done) break;
+            Move shown[MAX_MOVES];
+            for (int k = 0; k < lines; k++) shown[k] = IterationReport.lines[k].moves[0];
+            printIterationLines(t, shown, lines);
+            if (SearchHooks.startNextIteration && t < lastIteration && !SearchHooks.startNextIteration(t))
+                break;
+            continue;
+        }
         // The best move of the previous iteration first, with the full window.
         const Move firstMove = best;
+        announceRootMove(best, 1);
         makeMove(pos, pieceMap, best, side, true, lastMove);
         const Score first = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, best,
                                              -INFINITY_SCORE, INFINITY_SCORE, 1, 1));
         bestReply = tableMove(pos.hashKey);
         unmakeMove(pos, pieceMap, best, side, true, rootKey);
+        takeRootLine(bestLine, best);
         score = first;
         bool wide = false;
         if (first <= -INFINITY_SCORE) {
@@ -123,6 +246,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                 list[i] = withOrderScore(m, first);
                 continue;
             }
+            announceRootMove(m, SearchProgress.movesSearched + 1);
             makeMove(pos, pieceMap, m, side, true, lastMove);
             Score v;
             if (wide) {
@@ -148,6 +272,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                 wide = false;
                 best = m & MOVE_BODY_MASK;
                 bestReply = reply;
+                takeRootLine(bestLine, best);
                 list[i] = withOrderScore(m, v);
             } else {
                 // Equal results keep their order from the previous iteration.
@@ -164,7 +289,9 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         if (!stopFlag) {
             completed = t;
             completedScore = score;
-            printThinkingLine(THINKING_ITERATION, t, score, best);
+            IterationReport.scores[0] = score;
+            IterationReport.lines[0] = bestLine;
+            printIterationLines(t, &best, 1);
             if (SearchHooks.startNextIteration && t < lastIteration && !SearchHooks.startNextIteration(t))
                 break;
         }

@@ -10,6 +10,7 @@
 #include "movegen/movegen.h"
 #include "board/history.h"
 #include "search/limits.h"
+#include "search/line.h"
 #include "search/ordering.h"
 #include "search/tt.h"
 
@@ -135,12 +136,14 @@ struct NodeWindow {
     int bound;        // the bound its result is stored with
 };
 
-// A move whose score v beat alpha: it becomes the node's best, and the node's result exact.
-static inline void raiseAlpha(NodeWindow& w, Score v, Move m) {
+// A move whose score v beat alpha: it becomes the node's best, the node's result exact, and its
+// line the line of the node at distance from the root.
+static inline void raiseAlpha(NodeWindow& w, Score v, Move m, int distance) {
     w.alpha = v;
     w.bestMove = m;
     w.fullWindow = false;
     w.bound = BOUND_EXACT;
+    takeLine(distance, m);
 }
 
 // Principal-variation search of one child: the full window for the first move and after a
@@ -179,6 +182,11 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     const int origDepth = depth;
     const Key nodeKey = pos.hashKey;
     int legalMoves = 0;
+    // The line from here is empty until a move raises alpha; the deepest node is the iteration's
+    // selective depth.
+    const int distance = ply - GamePly;
+    emptyLine(distance);
+    if (ply > deepestPly) deepestPly = ply;
 
     // A stopped search unwinds at once: no node searches on, not even the ones that internal
     // iterative deepening and the null move open (without this, a search stopped by the front end
@@ -287,7 +295,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
                 storeCutoff(nodeKey, m, lastMove, v, ply, depth);
                 return v;
             }
-            if (v > w.alpha) raiseAlpha(w, v, m);
+            if (v > w.alpha) raiseAlpha(w, v, m, distance);
         }
     }
 
@@ -307,7 +315,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
             storeCutoff(nodeKey, m, lastMove, v, ply, depth);
             return v;
         }
-        if (v > w.alpha) raiseAlpha(w, v, m);
+        if (v > w.alpha) raiseAlpha(w, v, m, distance);
     }
 
     // Quiet moves: killers, the counter move and castling first, then by placement gain.
@@ -334,7 +342,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
             storeCutoff(nodeKey, m, lastMove, v, ply, depth);
             return v;
         }
-        if (v > w.alpha) raiseAlpha(w, v, m);
+        if (v > w.alpha) raiseAlpha(w, v, m, distance);
     }
 
     // No legal move: checkmate or stalemate.

@@ -13,6 +13,7 @@ extern int stopFlag;              // 1 once the time budget is spent or the fron
 extern uint32_t nodeCount;        // nodes searched below the root
 extern int64_t searchStartClock;  // milliseconds, when the root search began
 extern double elapsedSeconds;     // since searchStartClock, refreshed at every alpha-beta node
+extern int deepestPly;            // the largest ply of an alpha-beta node since the root reset it
 
 // A monotonic wall clock in milliseconds; only differences are used.
 int64_t clockMilliseconds();

@@ -2,17 +2,20 @@
 #include <ctime>
 
 #include "search/limits.h"
+#include "search/line.h"
 #include "search/search.h"
 
 int stopFlag;
 uint32_t nodeCount;
 int64_t searchStartClock;
 double elapsedSeconds;
+int deepestPly;
 
 SearchLimitsRecord SearchLimits = START_SEARCH_LIMITS;
 SearchHooksRecord SearchHooks = {nullptr, nullptr, nullptr};
 RootReportRecord RootReport;
 SearchProgressRecord SearchProgress;
+LineTableRecord LineTable;
 
 // Read for the thinking lines and the root's times: the monotonic wall clock, read without a
 // system call.

@@ -92,6 +92,14 @@ void allocateHashTable() {
     clearOrderingTables();
 }
 
+int hashFullPerMille() {
+    constexpr int SAMPLE = 1000;
+    const int sample = std::min(SAMPLE, TranspositionTable.hashEntryCount);
+    int used = 0;
+    for (int i = 0; i < sample; i++) used += TranspositionTable.entries[i].key != 0;
+    return sample > 0 ? used * 1000 / sample : 0;
+}
+
 void storeHash(Key key, Move move, int score, int bound, int depth) {
     if (stopFlag == 1) return;
     TTEntry* e = &TranspositionTable.entries[(key >> TranspositionTable.hashShift) &

@@ -53,5 +53,9 @@ inline void prefetchHash(Key key) {
                                                     Key(TranspositionTable.hashEntryCount - 1)]);
 }
 
+// How full the table is, in entries per thousand, from a sample of its first thousand slots (the
+// slots of keys spread evenly, so the sample stands for the whole table).
+int hashFullPerMille();
+
 // Overwrites key's slot, unless the search is being abandoned (stopFlag set).
 void storeHash(Key key, Move move, int score, int bound, int depth);

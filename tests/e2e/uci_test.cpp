@@ -25,6 +25,7 @@ const char* const UCI_REPLY =
     "option name Hash type spin default 64 min 1 max 2047\n"
     "option name OwnBook type check default true\n"
     "option name Ponder type check default false\n"
+    "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 
@@ -122,7 +123,10 @@ struct InfoLine {
     int depth;
     std::string score;  // "cp 25", "mate 2"
     long nodes;
-    std::string move;
+    std::string move;   // the first move of the line
+    int selDepth;
+    int multiPv;
+    std::vector<std::string> pv;
 };
 
 bool isNumber(const std::string& w, bool withSign) {
@@ -142,20 +146,41 @@ bool isMoveText(const std::string& w, bool nullAllowed) {
     return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
 }
 
-// "info depth D score cp|mate S time T nodes N nps X pv MOVE", single spaces, nothing more.
+// "info depth D seldepth S multipv K score cp|mate X nodes N [nps X] hashfull H time T pv MOVE ...",
+// single spaces, nothing more; nps only from a time above 0.
 bool readInfoLine(const std::string& l, InfoLine* info) {
-    const std::vector<std::string> w = words(l);
-    if (w.size() != 14 || joined(w) != l) return false;
-    const char* const keys[] = {"info", "depth", nullptr, "score", nullptr, nullptr,
-                                "time", nullptr, "nodes", nullptr, "nps", nullptr, "pv"};
-    for (size_t i = 0; i < 13; i++)
+    std::vector<std::string> w = words(l);
+    if (w.size() < 18 || joined(w) != l) return false;
+    // Without nps the line is two words shorter.
+    const bool withNps = w[12] == "nps";
+    if (!withNps) w.insert(w.begin() + 12, {"nps", "0"});
+    const char* const keys[] = {"info", "depth", nullptr, "seldepth", nullptr, "multipv", nullptr,
+                                "score", nullptr, nullptr, "nodes", nullptr, "nps", nullptr,
+                                "hashfull", nullptr, "time", nullptr, "pv"};
+    if (w.size() < 20) return false;
+    for (size_t i = 0; i < 19; i++)
         if (keys[i] && w[i] != keys[i]) return false;
-    if (!isNumber(w[2], false) || (w[4] != "cp" && w[4] != "mate") || !isNumber(w[5], true) ||
-        !isNumber(w[7], false) || !isNumber(w[9], false) || !isNumber(w[11], false) ||
-        !isMoveText(w[13], false))
+    if (!isNumber(w[2], false) || !isNumber(w[4], false) || !isNumber(w[6], false) ||
+        (w[8] != "cp" && w[8] != "mate") || !isNumber(w[9], true) || !isNumber(w[11], false) ||
+        !isNumber(w[13], false) || !isNumber(w[15], false) || !isNumber(w[17], false))
         return false;
-    if (info) *info = {std::stoi(w[2]), w[4] + " " + w[5], std::stol(w[9]), w[13]};
+    const long hashfull = std::stol(w[15]);
+    // nps with a time above 0, and only then.
+    if (hashfull > 1000 || withNps != (w[17] != "0")) return false;
+    std::vector<std::string> pv(w.begin() + 19, w.end());
+    for (const std::string& m : pv)
+        if (!isMoveText(m, false)) return false;
+    if (info)
+        *info = {std::stoi(w[2]), w[8] + " " + w[9], std::stol(w[11]), pv[0], std::stoi(w[4]),
+                 std::stoi(w[6]), pv};
     return true;
+}
+
+// "info currmove MOVE currmovenumber N".
+bool isCurrentMoveLine(const std::string& l) {
+    const std::vector<std::string> w = words(l);
+    return w.size() == 5 && joined(w) == l && w[0] == "info" && w[1] == "currmove" &&
+           isMoveText(w[2], false) && w[3] == "currmovenumber" && isNumber(w[4], false);
 }
 
 // Nothing of the xboard and console output in UCI mode: no diagram or comment, no prompt, no eval
@@ -166,6 +191,7 @@ void expectOnlyUciLines(const std::string& out) {
         const bool ok = l == "uciok" || l == "readyok" || l.rfind("id name ", 0) == 0 ||
                         l.rfind("id author ", 0) == 0 || l.rfind("option name ", 0) == 0 ||
                         l.rfind("info string ", 0) == 0 || readInfoLine(l, nullptr) ||
+                        isCurrentMoveLine(l) ||
                         (w.size() == 2 && w[0] == "bestmove" && joined(w) == l &&
                          isMoveText(w[1], true));
         EXPECT_TRUE(ok) << "not a UCI line: '" << l << "' in\n" << out;
@@ -330,20 +356,189 @@ TEST_P(UciTest, NoLegalMoveAnswersNullMove) {
               "bestmove 0000\n");
 }
 
-TEST_P(UciTest, MateScoreIsInMovesForTheSideThatMates) {
+// The line of an info line played in turn from the position: the number of its moves that were
+// legal, and whether it ends in checkmate.
+size_t legalInTurn(MirrorGame game, const std::vector<std::string>& pv, bool* endsInMate = nullptr) {
+    size_t n = 0;
+    for (const std::string& m : pv) {
+        if (!isLegal(game, m) || !playMirrorMove(game, m)) break;
+        n++;
+    }
+    if (endsInMate) *endsInMate = rulesMoveTexts(game).empty();
+    return n;
+}
+
+// The distance to mate of the line, in moves, positive when the side to move mates: stockfish's
+// at depth 16 (and at depth 28) for each position.
+const struct {
+    const char* fen;
+    int mate;
+    const char* move;
+} MateCases[] = {
+    {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1, "d1d8"},
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, "a1a8"},
+    {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3, "f6a6"},
+    {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 3, "b1g6"},
+    {"k7/8/1K6/8/8/8/8/7R b - - 0 1", -1, "a8b8"},
+    {"k7/8/2K5/8/8/8/8/1R6 b - - 0 1", -3, "a8a7"},
+};
+
+TEST_P(UciTest, MateScoresGiveTheTrueDistanceWithALineThatEndsInMate) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
-    // White mates on the back rank: every iteration scores mate, in the moves its depth spans.
-    std::string out = s.search("position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\ngo depth 4\n");
+    for (const auto& c : MateCases) {
+        SCOPED_TRACE(c.fen);
+        const std::string out = s.search(std::string("position fen ") + c.fen + "\ngo depth 10\n");
+        expectOnlyUciLines(out);
+        const std::vector<InfoLine> lines = infoLines(out);
+        ASSERT_FALSE(lines.empty()) << out;
+        const InfoLine& last = lines.back();
+        EXPECT_EQ(10, last.depth) << out;
+        EXPECT_EQ("mate " + std::to_string(c.mate), last.score) << out;
+        EXPECT_EQ(c.move, bestMove(out)) << out;
+        EXPECT_EQ(c.move, last.move) << out;
+        // Every mate shown is the same, true, distance, and its line ends in that mate.
+        for (const InfoLine& l : lines) {
+            if (l.score.rfind("mate ", 0) != 0) continue;
+            EXPECT_EQ(last.score, l.score) << out;
+            bool mate = false;
+            EXPECT_EQ(l.pv.size(), legalInTurn(mirrorOf(c.fen, {}), l.pv, &mate)) << out;
+            EXPECT_TRUE(mate) << out;
+            EXPECT_EQ(size_t(c.mate > 0 ? 2 * c.mate - 1 : -2 * c.mate), l.pv.size()) << out;
+        }
+    }
+}
+
+// go mate N: bestmove as soon as a line shows a mate in at most N moves.
+TEST_P(UciTest, GoMateStopsWithTheMatingMove) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string fen = "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1";
+    std::string out = s.search("position fen " + fen + "\ngo mate 3\n", 20000);
+    ASSERT_TRUE(s.ok()) << out;
     std::vector<InfoLine> lines = infoLines(out);
-    ASSERT_EQ(lines.size(), 4u) << out;
-    for (const InfoLine& l : lines) EXPECT_EQ(l.score, "mate " + std::to_string((l.depth + 1) / 2));
-    EXPECT_EQ(bestMove(out), "a1a8");
-    // Black to move has only Kb8, and Rh8 mates.
-    out = s.search("position fen k7/8/1K6/8/8/8/8/7R b - - 0 1\ngo depth 3\n");
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ("mate 3", lines.back().score) << out;
+    EXPECT_EQ("f6a6", bestMove(out)) << out;
+    // Only the last line shows the mate: the search ended with it.
+    for (size_t i = 0; i + 1 < lines.size(); i++) EXPECT_NE("mate 3", lines[i].score) << out;
+    // A mate in one is shown at once, in a line of its own.
+    out = s.search("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\ngo mate 1\n", 20000);
     lines = infoLines(out);
     ASSERT_FALSE(lines.empty()) << out;
-    EXPECT_EQ(lines.back().score, "mate -2") << out;
+    EXPECT_EQ("mate 1", lines.back().score) << out;
+    EXPECT_EQ("d1d8", bestMove(out)) << out;
+    // A mate longer than asked for does not end the search; the depth does.
+    out = s.search("position fen " + fen + "\ngo mate 2 depth 6\n", 20000);
+    lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(6, lines.back().depth) << out;
+    // A number that cannot be read is told, and the rest of the go stands.
+    out = s.search("position fen " + fen + "\ngo mate none depth 2\n", 20000);
+    EXPECT_EQ(std::vector<std::string>{"go: mate needs a number of moves, not: none; left out"},
+              infoStrings(out));
+    EXPECT_EQ(2, infoLines(out).back().depth) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(UciTest, LineAtDepthNineIsLongAndLegalInTurn) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+    const std::string out = s.search("position fen " + fen + "\ngo depth 9\n");
+    expectOnlyUciLines(out);
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(9u, lines.size()) << out;
+    EXPECT_GE(lines.back().pv.size(), 5u) << out;
+    EXPECT_GE(lines.back().selDepth, 9) << out;
+    EXPECT_EQ(bestMove(out), lines.back().move);
+    for (const InfoLine& l : lines) EXPECT_EQ(l.pv.size(), legalInTurn(mirrorOf(fen, {}), l.pv)) << out;
+}
+
+TEST_P(UciTest, MultiPvGivesDistinctRankedLines) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    EXPECT_EQ("", s.exchange("setoption name MultiPV value 3\n"));
+    const std::string out = s.search("position fen " + fen + "\ngo depth 7\n");
+    expectOnlyUciLines(out);
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(21u, lines.size()) << out;
+    std::vector<InfoLine> last(lines.end() - 3, lines.end());
+    std::vector<std::string> firsts;
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(7, last[k].depth) << out;
+        EXPECT_EQ(k + 1, last[k].multiPv) << out;
+        EXPECT_EQ(last[k].pv.size(), legalInTurn(mirrorOf(fen, {}), last[k].pv)) << out;
+        if (std::find(firsts.begin(), firsts.end(), last[k].move) == firsts.end()) firsts.push_back(last[k].move);
+        if (k > 0) {
+            EXPECT_GE(std::stoi(last[k - 1].score.substr(3)), std::stoi(last[k].score.substr(3))) << out;
+        }
+    }
+    EXPECT_EQ(3u, firsts.size()) << out;
+    EXPECT_EQ(bestMove(out), last[0].move);
+    // More lines than moves: a line for each move. Out of range: told, and nothing changes.
+    EXPECT_EQ("", s.exchange("setoption name MultiPV value 256\n"));
+    const std::string two = s.search("position fen 6k1/8/6K1/8/8/8/8/1R6 b - - 0 1\ngo depth 3\n");
+    const std::vector<InfoLine> twoLines = infoLines(two);
+    ASSERT_EQ(6u, twoLines.size()) << two;
+    EXPECT_EQ(2, twoLines.back().multiPv) << two;
+    EXPECT_EQ("info string MultiPV takes a number of lines from 1 to 256, not: 0\n",
+              s.exchange("setoption name MultiPV value 0\n"));
+    EXPECT_EQ("info string MultiPV takes a number of lines from 1 to 256, not: many\n",
+              s.exchange("setoption name MultiPV value many\n"));
+    EXPECT_TRUE(s.quit());
+}
+
+TEST_P(UciTest, SearchmovesKeepsTheSearchToThem) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    // Unrestricted the engine would not play either of these.
+    std::string out = s.search("position fen " + fen + "\ngo depth 5 searchmoves a2a3 h2h3\n");
+    const std::string m = bestMove(out);
+    EXPECT_TRUE(m == "a2a3" || m == "h2h3") << out;
+    for (const InfoLine& l : infoLines(out)) EXPECT_TRUE(l.move == "a2a3" || l.move == "h2h3") << out;
+    // With several lines, as many as there are moves to search; a word that is no legal move is
+    // told and left out.
+    s.exchange("setoption name MultiPV value 3\n");
+    out = s.search("position fen " + fen + "\ngo searchmoves g2g4 e2e5 depth 3\n");
+    EXPECT_EQ(std::vector<std::string>{"go: searchmoves: not a legal move here, left out: e2e5"},
+              infoStrings(out));
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(3u, lines.size()) << out;
+    for (const InfoLine& l : lines) EXPECT_EQ("g2g4", l.move) << out;
+    EXPECT_EQ("g2g4", bestMove(out));
+    // None legal: every move is searched.
+    out = s.search("position fen " + fen + "\ngo depth 2 searchmoves e2e5\n");
+    EXPECT_EQ(2u, infoStrings(out).size()) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(fen, {}), bestMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+// The root move under search is told only once the search has run a second.
+TEST_P(UciTest, CurrentMoveIsToldAfterTheFirstSecond) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    const std::string out = s.search("position fen " + fen + "\ngo movetime 2500\n");
+    expectOnlyUciLines(out);
+    MirrorGame game = mirrorOf(fen, {});
+    const size_t legal = rulesMoveTexts(game).size();
+    bool told = false;
+    for (const std::string& l : splitLines(out)) {
+        InfoLine info;
+        if (readInfoLine(l, &info) && told) {
+            EXPECT_GE(std::stol(words(l)[17]), 1000) << out;
+        }
+        if (!isCurrentMoveLine(l)) continue;
+        told = true;
+        const std::vector<std::string> w = words(l);
+        EXPECT_TRUE(isLegal(game, w[2])) << l;
+        EXPECT_GE(std::stoul(w[4]), 1u) << l;
+        EXPECT_LE(std::stoul(w[4]), legal) << l;
+    }
+    EXPECT_TRUE(told) << out;
 }
 
 TEST_P(UciTest, RepetitionThroughTheMoveListScoresZero) {
@@ -609,6 +804,8 @@ TEST_P(UciTest, SameNodesAndMoveAsInXboardMode) {
 
         UciSession u(GetParam());
         ASSERT_TRUE(u.ok());
+        // MultiPV back at 1 is the search of one line.
+        u.exchange("setoption name MultiPV value 4\nsetoption name MultiPV value 1\n");
         const std::string uout = u.search(std::string("position fen ") + c.fen +
                                           (*c.moves ? std::string(" moves ") + c.moves : "") +
                                           "\ngo depth 6\n");

@@ -1,0 +1,57 @@
+#include "driver/uciinfo.h"
+
+#include <cstdio>
+
+#include "board/movetext.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+UciInfoRecord UciInfo = {0, 0};
+
+// The search's root moves are announced only after this long, as interfaces expect.
+constexpr int64_t CURRENT_MOVE_AFTER_MS = 1000;
+
+void printUciThinking(ThinkingKind kind, int depth, int, long, uint32_t nodes, Move) {
+    if (kind != THINKING_ITERATION) return;
+    static ShownLine shown;
+    showLine(IterationReport.rank, shown);
+    // The time as the line goes out, after the proof of a mate if there was one.
+    const int64_t milliseconds = clockMilliseconds() - searchStartClock;
+    char scoreText[32];
+    if (shown.mateMoves != 0)
+        std::snprintf(scoreText, sizeof scoreText, "mate %d", shown.mateMoves);
+    else if (shown.score >= MATE_SCORE)
+        std::snprintf(scoreText, sizeof scoreText, "cp %d", int(MATE_SCORE));
+    else if (shown.score <= -MATE_SCORE)
+        std::snprintf(scoreText, sizeof scoreText, "cp %d", -int(MATE_SCORE));
+    else
+        std::snprintf(scoreText, sizeof scoreText, "cp %d", shown.score);
+    std::printf("info depth %d seldepth %d multipv %d score %s nodes %lu", depth,
+                IterationReport.selDepth, IterationReport.rank + 1, scoreText,
+                static_cast<unsigned long>(nodes));
+    if (milliseconds > 0)
+        std::printf(" nps %llu", static_cast<unsigned long long>(uint64_t(nodes) * 1000 / uint64_t(milliseconds)));
+    std::printf(" hashfull %d time %lld pv", hashFullPerMille(), static_cast<long long>(milliseconds));
+    for (int i = 0; i < shown.line.length; i++) {
+        char text[6];
+        moveText(shown.line.moves[i], text);
+        std::printf(" %s", text);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    // go mate N: a mate in at most N is shown; the search ends after this iteration.
+    if (UciInfo.mateLimit > 0 && IterationReport.rank == 0 && shown.mateMoves > 0 &&
+        shown.mateMoves <= UciInfo.mateLimit) {
+        UciInfo.mateShown = 1;
+        stopFlag = 1;
+    }
+}
+
+void printUciCurrentMove(Move move, int number) {
+    if (clockMilliseconds() - searchStartClock < CURRENT_MOVE_AFTER_MS) return;
+    char text[6];
+    moveText(move, text);
+    std::printf("info currmove %s currmovenumber %d\n", text, number);
+    std::fflush(stdout);
+}

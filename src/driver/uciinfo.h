@@ -1,0 +1,26 @@
+// The info lines of a UCI search: what the search reports (search/report.h), in UCI's words. The
+// UCI front end installs these printers in SearchHooks for its searches.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "search/limits.h"
+
+// What the info lines need of the go under way.
+struct UciInfoRecord {
+    int mateLimit;  // go mate N: the search stops once a line shows a mate in at most N; 0: none
+    int mateShown;  // such a line has been printed
+};
+extern UciInfoRecord UciInfo;
+
+// THINKING_ITERATION lines, one per line of the iteration, best first:
+// "info depth D seldepth S multipv K score cp X|mate N nodes N [nps X] hashfull H time T pv M ...".
+// The score is a mate only when its distance is proved (negative when the side to move is
+// mated); an unproved mate is cp at the mate bound. nps only from a time above 0. Nothing for
+// the header and the fail-high lines.
+void printUciThinking(ThinkingKind kind, int depth, int score, long centiseconds, uint32_t nodes,
+                      Move move);
+
+// Before each root move, once the search has run a second: "info currmove M currmovenumber N".
+void printUciCurrentMove(Move move, int number);
