@@ -331,6 +331,46 @@ def move_times(workdir):
     return [g for g in games if g]
 
 
+def clocks_left(workdir):
+    """Each engine's clock after each of its moves, from xboard's debug log: one dict per game (from
+    each `new` xboard sends the first engine), engine 'first' or 'second' to a list of seconds. A
+    move's clock is the `time` xboard sent the engine before it, less the move's time (as move_times
+    counts it) plus the increment of the `level` sent; the time a repeating control adds at its last
+    move is not counted."""
+    path = os.path.join(workdir, "xboard.debug")
+    games = []
+    if not os.path.exists(path):
+        return games
+    inc = 0.0
+    clock = {}
+    sent = {}
+    current = None
+    with open(path, errors="replace") as f:
+        for line in f:
+            m = re.match(r"(\d+) ([<>])(first |second): ?(.*)", line.rstrip("\n"))
+            if not m:
+                continue
+            stamp, way, who, said = int(m.group(1)), m.group(2), m.group(3).strip(), m.group(4).strip()
+            if way == ">":
+                sent[who] = stamp
+                if said == "new" and who == "first":
+                    current = {}
+                    games.append(current)
+                    clock = {}
+                elif said.startswith("level "):
+                    words = said.split()
+                    try:
+                        inc = float(words[3]) if len(words) > 3 else 0.0
+                    except ValueError:
+                        inc = 0.0
+                elif re.fullmatch(r"time -?\d+", said):
+                    clock[who] = int(said.split()[1]) / 100.0
+            elif said.startswith("move ") and MOVE_TEXT.match(said[5:].strip()):
+                if current is not None and who in clock:
+                    current.setdefault(who, []).append(clock.pop(who) - (stamp - sent[who]) / 1000.0 + inc)
+    return [g for g in games if g]
+
+
 def time_use(games, ranges=((5, 40), (41, 80))):
     """For each engine and each range of move numbers: (moves, seconds in all, longest move)."""
     use = {}

@@ -128,6 +128,7 @@ class MoveTimesTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as d:
             write(d, "xboard.debug", "\n".join([
                 "1 >first : new",
+                "1 >first : level 0 0:10 0.1",
                 "1 >second: new",
                 # An opening of one move a side in force mode, to our engine with usermove, to the
                 # other without.
@@ -157,6 +158,13 @@ class MoveTimesTest(unittest.TestCase):
             self.assertEqual(use[("first", 1, 2)], (2, 0.7, 0.5))
             self.assertEqual(use[("first", 3, 80)], (1, 0.5, 0.5))
             self.assertEqual(use[("second", 1, 2)], (1, 0.3, 0.3))
+            # The clock after a move: the `time` before it, less the move, plus the increment; a
+            # move with no `time` before it has no clock.
+            left = xbmatch.clocks_left(d)
+            self.assertEqual(len(left), 1)
+            self.assertAlmostEqual(left[0]["first"][0], 9.6)
+            self.assertEqual(len(left[0]["first"]), 1)
+            self.assertAlmostEqual(left[0]["second"][0], 9.8)
 
 
 class OpeningsTest(unittest.TestCase):
