@@ -293,41 +293,50 @@ def count_openings(path):
 MOVE_TEXT = re.compile(r"[a-h][1-8][a-h][1-8][qrbn]?$")
 
 
+DEBUG_LINE = re.compile(r"(\d+) ([<>])(first |second): ?(.*)")
+
+
+def debug_lines(workdir):
+    """The lines between xboard and its engines in xboard's debug log of workdir, in order, as
+    (milliseconds, '>' for sent to the engine or '<' for from it, 'first' or 'second', the text);
+    none when there is no log."""
+    path = os.path.join(workdir, "xboard.debug")
+    if not os.path.exists(path):
+        return
+    with open(path, errors="replace") as f:
+        for line in f:
+            m = DEBUG_LINE.match(line.rstrip("\n"))
+            if m:
+                yield int(m.group(1)), m.group(2), m.group(3).strip(), m.group(4).strip()
+
+
 def move_times(workdir):
     """The seconds each engine took on each of its moves, from xboard's debug log: one list per
     game (from each `new` xboard sends the first engine) of (engine, move number, seconds), engine
     'first' or 'second'. The move number is the game's, the moves of a loaded opening counted; a
     move's time runs from the last line xboard sent that engine before the move (the opponent's
     move or `go`) to the engine's move line, as xboard's clock counts it."""
-    path = os.path.join(workdir, "xboard.debug")
     games = []
-    if not os.path.exists(path):
-        return games
     plies = {"first": 0, "second": 0}
     last_sent = {}
     current = None
-    with open(path, errors="replace") as f:
-        for line in f:
-            m = re.match(r"(\d+) ([<>])(first |second): ?(.*)", line.rstrip("\n"))
-            if not m:
+    for stamp, way, who, said in debug_lines(workdir):
+        if way == ">":
+            last_sent[who] = stamp
+            if said == "new":
+                plies[who] = 0
+                if who == "first":
+                    current = []
+                    games.append(current)
                 continue
-            stamp, way, who, said = int(m.group(1)), m.group(2), m.group(3).strip(), m.group(4).strip()
-            if way == ">":
-                last_sent[who] = stamp
-                if said == "new":
-                    plies[who] = 0
-                    if who == "first":
-                        current = []
-                        games.append(current)
-                    continue
-                # "usermove " and the move come as two writes: "usermove T >first : e2e4".
-                sent = re.sub(r"^usermove (?:\d+ >(?:first |second): )?", "", said)
-                if MOVE_TEXT.match(sent):
-                    plies[who] += 1
-            elif said.startswith("move ") and MOVE_TEXT.match(said[5:].strip()):
-                if current is not None and who in last_sent:
-                    current.append((who, plies[who] // 2 + 1, (stamp - last_sent[who]) / 1000.0))
+            # "usermove " and the move come as two writes: "usermove T >first : e2e4".
+            sent = re.sub(r"^usermove (?:\d+ >(?:first |second): )?", "", said)
+            if MOVE_TEXT.match(sent):
                 plies[who] += 1
+        elif said.startswith("move ") and MOVE_TEXT.match(said[5:].strip()):
+            if current is not None and who in last_sent:
+                current.append((who, plies[who] // 2 + 1, (stamp - last_sent[who]) / 1000.0))
+            plies[who] += 1
     return [g for g in games if g]
 
 
@@ -337,37 +346,29 @@ def clocks_left(workdir):
     move's clock is the `time` xboard sent the engine before it, less the move's time (as move_times
     counts it) plus the increment of the `level` sent; the time a repeating control adds at its last
     move is not counted."""
-    path = os.path.join(workdir, "xboard.debug")
     games = []
-    if not os.path.exists(path):
-        return games
     inc = 0.0
     clock = {}
     sent = {}
     current = None
-    with open(path, errors="replace") as f:
-        for line in f:
-            m = re.match(r"(\d+) ([<>])(first |second): ?(.*)", line.rstrip("\n"))
-            if not m:
-                continue
-            stamp, way, who, said = int(m.group(1)), m.group(2), m.group(3).strip(), m.group(4).strip()
-            if way == ">":
-                sent[who] = stamp
-                if said == "new" and who == "first":
-                    current = {}
-                    games.append(current)
-                    clock = {}
-                elif said.startswith("level "):
-                    words = said.split()
-                    try:
-                        inc = float(words[3]) if len(words) > 3 else 0.0
-                    except ValueError:
-                        inc = 0.0
-                elif re.fullmatch(r"time -?\d+", said):
-                    clock[who] = int(said.split()[1]) / 100.0
-            elif said.startswith("move ") and MOVE_TEXT.match(said[5:].strip()):
-                if current is not None and who in clock:
-                    current.setdefault(who, []).append(clock.pop(who) - (stamp - sent[who]) / 1000.0 + inc)
+    for stamp, way, who, said in debug_lines(workdir):
+        if way == ">":
+            sent[who] = stamp
+            if said == "new" and who == "first":
+                current = {}
+                games.append(current)
+                clock = {}
+            elif said.startswith("level "):
+                words = said.split()
+                try:
+                    inc = float(words[3]) if len(words) > 3 else 0.0
+                except ValueError:
+                    inc = 0.0
+            elif re.fullmatch(r"time -?\d+", said):
+                clock[who] = int(said.split()[1]) / 100.0
+        elif said.startswith("move ") and MOVE_TEXT.match(said[5:].strip()):
+            if current is not None and who in clock:
+                current.setdefault(who, []).append(clock.pop(who) - (stamp - sent[who]) / 1000.0 + inc)
     return [g for g in games if g]
 
 
