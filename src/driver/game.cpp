@@ -1,5 +1,6 @@
 #include "driver/game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,9 @@
 #include "driver/state.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 // The en-passant square of the last setboard line, when it names a capture that the rules allow:
@@ -46,6 +49,7 @@ void initEngine() {
     TranspositionTable.hashMegabytes = START_HASH_MEGABYTES;
     allocateHashTable();
     openBook();
+    startStrengthGame();
 }
 
 void shutdownEngine() {
@@ -162,6 +166,7 @@ static bool setUpGame(const char* setboardLine) {
 bool startGame(const char* setboardLine) {
     if (!startGameKeepingTables(setboardLine)) return false;
     allocateHashTable();
+    startStrengthGame();
     return true;
 }
 
@@ -212,21 +217,53 @@ bool takeBackPlies(int plies) {
     return true;
 }
 
-Move searchGameMove(const SearchLimitsRecord& limits) {
+// The root move with the identifying bits of m, as the root search returns its moves; 0 when it
+// is no legal move of the game position.
+static Move gameRootMove(Move m) {
+    MoveList list;
+    const int count = generateLegalMoves(GamePosition, GamePieceMap, list, EngineState.sideToMove,
+                                         EngineState.lastMove);
+    for (int i = 0; i < count; i++) {
+        if ((list[i] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK))
+            return withPrevCastleRights(list[i] & MOVE_KEY_MASK, GamePosition.castleRights);
+    }
+    return 0;
+}
+
+Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
     SearchLimits = limits;
+    // A weaker level: a node budget, several lines, and the move drawn among the best of them.
+    const bool weakened = atStrength && strengthLimited() && !EngineState.analyzeMode;
+    const StrengthPlan plan = weakened ? strengthPlan(Strength.elo) : StrengthPlan{};
+    if (weakened) {
+        if (SearchLimits.nodeLimit == 0 || SearchLimits.nodeLimit > plan.nodeLimit)
+            SearchLimits.nodeLimit = plan.nodeLimit;
+        SearchLimits.shownLineCount = std::max(limits.lineCount, 1);
+        SearchLimits.lineCount = std::max(limits.lineCount, plan.lineCount);
+    }
     // An analysis thinks for whichever side is to move; every other search is for the engine's.
     if (!EngineState.analyzeMode) {
         searchedSide = EngineState.sideToMove;
         searchedForSide = true;
     }
     HashHistory[GamePly] = computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
-    const Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove, limits.depthLimit,
-                              EngineState.lastMove);
+    Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove, SearchLimits.depthLimit,
+                        EngineState.lastMove);
     // The score of the last completed iteration: a search stopped in the middle of one knows
     // nothing better. Only when none completed, the value it was left with.
     if (RootReport.searched)
         EngineState.lastRootScore =
             RootReport.depthCompleted > 0 ? RootReport.completedScore : RootReport.score;
+    if (weakened && RootReport.searched && RootReport.depthCompleted > 0 && IterationReport.lineCount > 1) {
+        const int k = chooseLimitedLine(IterationReport.scores, IterationReport.lineCount, plan);
+        const Move chosen = k > 0 ? gameRootMove(IterationReport.lines[k].moves[0]) : 0;
+        if (chosen) {
+            r = chosen;
+            EngineState.lastRootScore = IterationReport.scores[k];
+            const LineRecord& line = IterationReport.lines[k];
+            RootReport.expectedReply = line.length > 1 ? line.moves[1] : 0;
+        }
+    }
     return r;
 }
 

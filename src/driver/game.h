@@ -82,8 +82,9 @@ bool takeBackPlies(int plies);
 // front end plays the move with playGameMove, or drops it. When the search searched,
 // EngineState.lastRootScore keeps the score of its last completed iteration (of its cut-short
 // first one when none completed). The search calls SearchHooks as the front end installed them
-// (search/limits.h).
-Move searchGameMove(const SearchLimitsRecord& limits);
+// (search/limits.h). With atStrength and the strength limit on (search/strength.h), outside
+// analysis, the search has the level's node budget and lines and the move is drawn among them.
+Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength = true);
 
 // Pondering: the engine plays the reply it expects, thinks on it while the opponent thinks, and
 // takes it back when another move comes.

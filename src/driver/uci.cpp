@@ -19,6 +19,7 @@
 #include "search/limits.h"
 #include "search/mateproof.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 // ---- Time ----
@@ -160,6 +161,12 @@ static int ponderOption = 0;
 // MultiPV: the best this many root moves, each with its own info line.
 static int lineCount = 1;
 
+// The level UCI_Elo starts at: a club player.
+constexpr int UCI_DEFAULT_ELO = 1500;
+// Strength Seed: 0 draws a seed for each game; the spin's range is that of a 32-bit signed value,
+// which every interface can show.
+constexpr unsigned UCI_MAX_SEED = 2147483647u;
+
 static void printIdentity() {
     std::printf("id name Vornix Tolm 0204 KW\n");
     std::printf("id author the Vornix developers\n");
@@ -169,6 +176,10 @@ static void printIdentity() {
     std::printf("option name Ponder type check default false\n");
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", UCI_MAX_LINES);
     std::printf("option name Clear Hash type button\n");
+    std::printf("option name UCI_LimitStrength type check default false\n");
+    std::printf("option name UCI_Elo type spin default %d min %d max %d\n", UCI_DEFAULT_ELO,
+                STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
+    std::printf("option name Strength Seed type spin default 0 min 0 max %u\n", UCI_MAX_SEED);
     std::printf("uciok\n");
     std::fflush(stdout);
 }
@@ -243,6 +254,29 @@ static void handleSetoption(const char* line) {
         lineCount = int(lines);
     } else if (sameWordIgnoringCase(name, "Clear Hash")) {
         allocateHashTable();
+    } else if (sameWordIgnoringCase(name, "UCI_LimitStrength")) {
+        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
+            setStrength(1, Strength.elo);
+        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
+            setStrength(0, Strength.elo);
+        else
+            infoString("UCI_LimitStrength is true or false, not: %s", value ? valueWord : "(no value)");
+    } else if (sameWordIgnoringCase(name, "UCI_Elo")) {
+        int64_t elo = 0;
+        if (!oneValue || !readInteger(valueWord, elo) || elo < STRENGTH_MIN_ELO || elo > STRENGTH_FULL_ELO) {
+            infoString("UCI_Elo takes a rating from %d to %d, not: %s", STRENGTH_MIN_ELO,
+                       STRENGTH_FULL_ELO, value ? valueWord : "(no value)");
+            return;
+        }
+        setStrength(Strength.limited, int(elo));
+    } else if (sameWordIgnoringCase(name, "Strength Seed")) {
+        int64_t seed = 0;
+        if (!oneValue || !readInteger(valueWord, seed) || seed < 0 || seed > int64_t(UCI_MAX_SEED)) {
+            infoString("Strength Seed takes a number from 0 to %u, not: %s", UCI_MAX_SEED,
+                       value ? valueWord : "(no value)");
+            return;
+        }
+        setStrengthSeed(uint32_t(seed));
     } else {
         infoString("no such option: %s", name[0] ? name : "(no name)");
     }
@@ -615,8 +649,14 @@ static void handleGo(const char* line) {
     UciInfo.mateLimit = go.mate == UCI_NOT_GIVEN ? 0 : int(std::min<int64_t>(go.mate, MAX_PROOF_MOVES + 1));
     UciInfo.mateShown = 0;
 
+    // Analysis (infinite, mate) is at full strength; every other search at the level set.
+    const bool atStrength = !go.infinite && go.mate == UCI_NOT_GIVEN;
+    if (atStrength && strengthLimited() && !Strength.announced) {
+        Strength.announced = 1;
+        infoString("strength %d Elo, seed %u", Strength.elo, Strength.gameSeed);
+    }
     SearchHooks = {pollDuringSearch, printUciThinking, startNextIterationOnPlan, printUciCurrentMove};
-    const Move m = searchGameMove(limits);
+    const Move m = searchGameMove(limits, atStrength);
     SearchHooks = {nullptr, nullptr, nullptr, nullptr};
     UciInfo.mateLimit = 0;
     // The reply the table expects, read before the next position line replaces the game.
@@ -648,6 +688,7 @@ CommandOutcome handleUciLine(const char* line) {
         handleSetoption(line);
     } else if (std::strcmp(word, "ucinewgame") == 0) {
         allocateHashTable();
+        startStrengthGame();
     } else if (std::strcmp(word, "quit") == 0) {
         shutdownEngine();
         return COMMAND_END_PROGRAM;

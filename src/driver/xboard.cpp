@@ -1,6 +1,7 @@
 #include "driver/xboard.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
@@ -15,6 +16,7 @@
 #include "search/limits.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 // The handshake's answer to `protover`: what this engine offers an interface.
@@ -61,7 +63,7 @@ enum CommandId {
     CMD_NEW, CMD_SETBOARD, CMD_QUIT, CMD_RANDOM, CMD_FORCE, CMD_WHITE, CMD_BLACK, CMD_SD,
     CMD_MEMORY, CMD_CORES, CMD_GO, CMD_RESULT, CMD_ST, CMD_UNDO, CMD_REMOVE, CMD_PING, CMD_MOVE_NOW,
     CMD_ANALYZE, CMD_EXIT, CMD_STATUS, CMD_HELP, CMD_HARD, CMD_EASY, CMD_POST, CMD_NOPOST,
-    CMD_USERMOVE, CMD_UCI, CMD_NONE,
+    CMD_USERMOVE, CMD_UCI, CMD_ELO, CMD_NONE,
 };
 
 struct CommandEntry {
@@ -107,6 +109,7 @@ static const CommandEntry CommandTable[] = {
     {"nopost", EXACT, CMD_NOPOST},
     {"usermove", CONTAINS, CMD_USERMOVE},
     {"uci", EXACT, CMD_UCI},
+    {"elo", EXACT, CMD_ELO},
 };
 
 // Whether word is a move in coordinate text, as usermove takes it: two squares a1..h8 and, for a
@@ -258,6 +261,18 @@ static void lookAtInputDuringMove() {
     }
 }
 
+// The strength set (search/strength.h), as a comment line an interface passes over.
+static void printStrength() {
+    if (Strength.limited)
+        printf("# strength %d Elo, seed %u", Strength.elo, Strength.gameSeed);
+    else
+        printf("# strength full");
+    if (Strength.seed != 0 && Strength.seed != Strength.gameSeed)
+        printf("; from the next game, seed %u", Strength.seed);
+    printf("\n");
+    fflush(stdout);
+}
+
 // Searches the game position with the input looked at on the way; in analyze mode with no clock,
 // no depth limit and no book. Lines that wait when it starts are looked at as if they had arrived
 // during it: an interface's burst may hold the move and, right behind it, `?`, `new` or `quit`.
@@ -271,6 +286,10 @@ static Move searchWithInput() {
     const SearchLimitsRecord limits = analysing
         ? SearchLimitsRecord{NO_TIME_LIMIT, HISTORY_SIZE, 0}
         : SearchLimitsRecord{EngineState.timeBudget, EngineState.maxDepth, 1};
+    if (!analysing && strengthLimited() && !Strength.announced) {
+        Strength.announced = 1;
+        printStrength();
+    }
     const Move r = searchGameMove(limits);
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
@@ -626,9 +645,43 @@ static const char* const HelpLines[] = {
     "easy             no pondering\n",
     "post             thinking lines while pondering\n",
     "nopost           no thinking lines while pondering\n",
+    "elo N            play at about N Elo (800 to 1900); elo off: full strength\n",
+    "elo seed N       the games from the next one draw their moves from seed N (0: a new seed each)\n",
+    "elo              the strength set and the game's seed\n",
     "help             this list\n",
     "quit             leave the program\n",
 };
+
+// elo N, elo off, elo seed N, elo: a weaker player on request (search/strength.h). A setting the
+// engine cannot use gets an error and changes nothing.
+static void handleElo(const char* line) {
+    char word[LINE_BUFFER_SIZE], first[LINE_BUFFER_SIZE], second[LINE_BUFFER_SIZE], extra[LINE_BUFFER_SIZE];
+    const int words = sscanf(line, "%255s %255s %255s %255s", word, first, second, extra);
+    if (words <= 1) {
+        printStrength();
+        return;
+    }
+    // A whole decimal number, nothing after it.
+    const auto readNumber = [](const char* text, long long& n) {
+        char* end = nullptr;
+        n = strtoll(text, &end, 10);
+        return end != text && *end == '\0' && text[0] != '-' && text[0] != '+';
+    };
+    long long n = 0;
+    if (words == 2 && strcmp(first, "off") == 0) {
+        setStrength(0, Strength.elo);
+    } else if (words == 2 && readNumber(first, n) && n >= STRENGTH_MIN_ELO && n <= STRENGTH_FULL_ELO) {
+        setStrength(1, int(n));
+    } else if (words == 3 && strcmp(first, "seed") == 0 && readNumber(second, n) && n <= 0xFFFFFFFFLL) {
+        setStrengthSeed(uint32_t(n));
+    } else {
+        printf("Error (elo takes off, seed N or a rating from %d to %d): %s\n", STRENGTH_MIN_ELO,
+               STRENGTH_FULL_ELO, line);
+        fflush(stdout);
+        return;
+    }
+    printStrength();
+}
 
 // Only at the console prompt; an interface gets nothing.
 static void handleHelp() {
@@ -695,6 +748,7 @@ CommandOutcome handleCommandLine(const char* line) {
     case CMD_EXIT: handleExit(); break;
     case CMD_STATUS: handleStatus(); break;
     case CMD_HELP: handleHelp(); break;
+    case CMD_ELO: handleElo(line); break;
     case CMD_HARD: handleHard(); break;
     case CMD_EASY: handleEasy(); break;
     case CMD_POST: handlePost(); break;

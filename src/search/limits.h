@@ -20,6 +20,10 @@ struct SearchLimitsRecord {
     // answers only with one of them; a list that names no legal move is not used.
     int onlyMoveCount = 0;
     Move onlyMoves[MAX_MOVES] = {};
+    // Above 0: the search stops once it has counted this many nodes, as on a spent budget.
+    uint32_t nodeLimit = 0;
+    // Above 0: of each iteration's lines only this many best are printed.
+    int shownLineCount = 0;
 };
 extern SearchLimitsRecord SearchLimits;
 

@@ -78,7 +78,8 @@ static inline void announceRootMove(Move m, int number) {
 static void printIterationLines(int depth, const Move* moves, int lines) {
     IterationReport.lineCount = lines;
     IterationReport.selDepth = deepestPly - GamePly;
-    for (int k = 0; k < lines; k++) {
+    const int printed = SearchLimits.shownLineCount > 0 ? std::min(lines, SearchLimits.shownLineCount) : lines;
+    for (int k = 0; k < printed; k++) {
         IterationReport.rank = k;
         printThinkingLine(THINKING_ITERATION, depth, IterationReport.scores[k], moves[k]);
     }

@@ -12,6 +12,7 @@
 #include "search/limits.h"
 #include "search/line.h"
 #include "search/ordering.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 // The static value from the view of side.
@@ -193,8 +194,9 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     // deep in an iteration would go on opening those, ply after ply, all but forever).
     if (stopFlag) return 0;
 
-    // Time: the clock is read at every node, so a spent budget is noticed at once.
-    if (timeBudgetSpent()) {
+    // Time: the clock is read at every node, so a spent budget is noticed at once; so is a node
+    // budget.
+    if (timeBudgetSpent() || (SearchLimits.nodeLimit && nodeCount >= SearchLimits.nodeLimit)) {
         stopFlag = 1;
         return 0;
     }
@@ -364,4 +366,5 @@ void resetSearchState() {
     alphaBetaCalls = 0;
     std::memset(KillerTable, 0, sizeof KillerTable);
     std::memset(CounterMoveTable, 0, sizeof CounterMoveTable);
+    resetStrength();
 }

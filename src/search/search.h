@@ -38,6 +38,6 @@ Move internalIterativeDeepening(Position& pos, PieceMap pieceMap, Colour side, i
 Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove);
 
 // The search's values, limits, hooks and reports, the pacing of its looks at the input and the
-// killer and counter-move tables back as the program starts (the transposition table is emptied
+// killer and counter-move tables and the strength limit back as the program starts (the transposition table is emptied
 // by allocateHashTable). For a test or fuzzer that runs one session after another in one process.
 void resetSearchState();

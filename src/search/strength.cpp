@@ -1,0 +1,110 @@
+#include "search/strength.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <unistd.h>
+
+#include "search/ordering.h"
+
+StrengthRecord Strength = {0, STRENGTH_FULL_ELO, 0, 1, 1, 0};
+
+namespace {
+
+// The levels' plans at their anchor ratings; between two anchors the node budget is interpolated
+// on a logarithmic scale, the window and the temperature on a straight one. Measured on the
+// ladder against stockfish held to the same ratings.
+struct LevelAnchor {
+    int elo;
+    double nodes;
+    int window;
+    int temperature;
+};
+constexpr LevelAnchor ANCHORS[] = {
+    {800, 400, 160, 70},    {1000, 2000, 130, 55},   {1200, 10000, 100, 40},
+    {1400, 60000, 70, 25},  {1600, 400000, 40, 12},  {1800, 3000000, 20, 5},
+    {STRENGTH_FULL_ELO, 10000000, 0, 1},
+};
+constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
+
+constexpr int LIMITED_LINES = 4;
+
+// splitmix64: a small generator whose every seed gives a good sequence.
+uint64_t nextLot(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// A seed of its own for a game: the clock and the process, never 0.
+uint32_t freshSeed() {
+    uint64_t state = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     (uint64_t(getpid()) << 32);
+    const uint32_t s = uint32_t(nextLot(state) >> 33);
+    return s ? s : 1;
+}
+
+}  // namespace
+
+bool strengthLimited() { return Strength.limited && Strength.elo < STRENGTH_FULL_ELO; }
+
+StrengthPlan strengthPlan(int elo) {
+    elo = std::clamp(elo, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
+    int i = 0;
+    while (i + 2 < ANCHOR_COUNT && ANCHORS[i + 1].elo <= elo) i++;
+    const LevelAnchor& a = ANCHORS[i];
+    const LevelAnchor& b = ANCHORS[i + 1];
+    const double f = double(elo - a.elo) / double(b.elo - a.elo);
+    const double nodes = std::exp(std::log(a.nodes) + f * (std::log(b.nodes) - std::log(a.nodes)));
+    StrengthPlan plan;
+    plan.nodeLimit = uint32_t(std::max(100.0, nodes));
+    plan.lineCount = LIMITED_LINES;
+    plan.window = int(std::lround(a.window + f * (b.window - a.window)));
+    plan.temperature = std::max(1, int(std::lround(a.temperature + f * (b.temperature - a.temperature))));
+    return plan;
+}
+
+void setStrength(int limited, int elo) {
+    Strength.limited = limited ? 1 : 0;
+    Strength.elo = std::clamp(elo, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
+}
+
+void setStrengthSeed(uint32_t seed) { Strength.seed = seed; }
+
+void startStrengthGame() {
+    Strength.gameSeed = Strength.seed ? Strength.seed : freshSeed();
+    Strength.lot = Strength.gameSeed;
+    Strength.announced = 0;
+    // The move-ordering tables keep what the last game taught them: a weaker game starts them
+    // empty, so that it replays from its seed.
+    if (Strength.limited) clearOrderingTables();
+}
+
+int chooseLimitedLine(const int* scores, int lines, const StrengthPlan& plan) {
+    if (lines <= 1) return 0;
+    double weights[MAX_MOVES];
+    double total = 0.0;
+    int candidates = 0;
+    for (int k = 0; k < lines; k++) {
+        const int behind = scores[0] - scores[k];
+        if (behind > plan.window) break;  // ranked: every later line is further behind
+        weights[k] = std::exp(-double(behind) / double(plan.temperature));
+        total += weights[k];
+        candidates++;
+    }
+    if (candidates <= 1) return 0;
+    // 53 bits of the lot make a number in [0, 1).
+    const double draw = double(nextLot(Strength.lot) >> 11) * (1.0 / 9007199254740992.0) * total;
+    double sum = 0.0;
+    for (int k = 0; k < candidates; k++) {
+        sum += weights[k];
+        if (draw < sum) return k;
+    }
+    return candidates - 1;
+}
+
+void resetStrength() {
+    Strength = {0, STRENGTH_FULL_ELO, 0, 1, 1, 0};
+    startStrengthGame();
+}
