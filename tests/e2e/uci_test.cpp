@@ -27,6 +27,9 @@ const char* const UCI_REPLY =
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Clear Hash type button\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1500 min 800 max 1900\n"
+    "option name Strength Seed type spin default 0 min 0 max 2147483647\n"
     "uciok\n";
 
 // One engine in UCI mode in a fresh empty folder (no book.bin unless a test links one).

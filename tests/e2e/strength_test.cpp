@@ -1,0 +1,228 @@
+// The strength limit through both protocols: the lowest level plays other moves than the full
+// engine in ordinary positions yet takes a hanging queen, the highest plays as the full engine,
+// the same seed replays a game, and settings it cannot use are told and change nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/engine_programs.h"
+
+namespace {
+
+// Positions from the openings people play, four or five moves a side in.
+const char* const OPENINGS[] = {
+    "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6",
+    "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+    "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6 c1g5 f8e7",
+    "d2d4 g8f6 c2c4 g7g6 b1c3 f8g7 e2e4 d7d6",
+    "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6",
+    "e2e4 e7e6 d2d4 d7d5 b1c3 f8b4 e4e5 c7c5",
+    "e2e4 c7c6 d2d4 d7d5 b1c3 d5e4 c3e4 c8f5",
+    "d2d4 d7d5 c2c4 c7c6 g1f3 g8f6 b1c3 d5c4",
+    "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4 e2e3 e8g8",
+    "c2c4 e7e5 b1c3 g8f6 g1f3 b8c6 g2g3 d7d5",
+    "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 g8f6",
+    "e2e4 d7d6 d2d4 g8f6 b1c3 g7g6 f2f4 f8g7",
+    "d2d4 f7f5 g2g3 g8f6 f1g2 e7e6 g1f3 f8e7",
+    "d2d4 g8f6 c2c4 g7g6 b1c3 d7d5 c4d5 f6d5",
+    "e2e4 e7e5 g1f3 b8c6 d2d4 e5d4 f3d4 g8f6",
+    "d2d4 d7d5 c1f4 g8f6 e2e3 e7e6 g1f3 c7c5",
+    "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 g7g6",
+    "e2e4 e7e5 g1f3 g8f6 f3e5 d7d6 e5f3 f6e4",
+    "d2d4 g8f6 c2c4 e7e6 g1f3 b7b6 g2g3 c8b7",
+    "e2e4 g8f6 e4e5 f6d5 d2d4 d7d6 g1f3 c8g4",
+};
+
+// An engine in UCI mode in a fresh empty folder (no book).
+class Uci {
+public:
+    explicit Uci(const std::string& program) : engine_(program, dir_.path()) {
+        send("uci\n");
+        bool found = false;
+        engine_.readUntil("uciok\n", 10000 * timeoutScale(), &found);
+        ok_ = found;
+    }
+    bool ok() const { return ok_; }
+    void send(const std::string& text) { ok_ = engine_.send(text) && ok_; }
+
+    // Sends the lines, the last a go, and returns everything up to the end of the bestmove line.
+    std::string search(const std::string& lines) {
+        send(lines);
+        bool found = false;
+        std::string out = engine_.readUntil("bestmove ", 120000 * timeoutScale(), &found);
+        if (!found) {
+            ok_ = false;
+            return out;
+        }
+        return out + engine_.readUntil("\n", 5000 * timeoutScale());
+    }
+
+    // The move of a search's bestmove line.
+    std::string move(const std::string& lines) {
+        const std::string out = search(lines);
+        const size_t at = out.rfind("bestmove ");
+        return at == std::string::npos ? "" : out.substr(at + 9, out.find_first_of(" \n", at + 9) - at - 9);
+    }
+
+    // The output of lines up to the readyok of an isready sent behind them.
+    std::string exchange(const std::string& lines) {
+        send(lines + "isready\n");
+        bool found = false;
+        const std::string out = engine_.readUntil("readyok\n", 30000 * timeoutScale(), &found);
+        ok_ = ok_ && found;
+        return out;
+    }
+
+private:
+    TempDir dir_;
+    EngineProcess engine_;
+    bool ok_ = false;
+};
+
+// A search's output without its times and speeds, which differ from run to run.
+std::string withoutTimes(const std::string& out) {
+    std::string kept;
+    std::istringstream in(out);
+    for (std::string w; in >> w;) {
+        if (w == "nps" || w == "time") {
+            in >> w;
+            continue;
+        }
+        kept += w + " ";
+    }
+    return kept;
+}
+
+const char* const LIMIT_800 = "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 800\n";
+
+// A game against itself from the start position on the clock, ply plies long: its moves.
+std::vector<std::string> selfGame(Uci& uci, int plies) {
+    std::vector<std::string> moves;
+    std::string line = "position startpos moves";
+    for (int i = 0; i < plies; i++) {
+        const std::string m = uci.move(line + "\ngo wtime 60000 btime 60000\n");
+        if (m.empty() || m == "0000") break;
+        moves.push_back(m);
+        line += " " + m;
+    }
+    return moves;
+}
+
+class StrengthTest : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Programs, StrengthTest, BothPrograms(), ProgramName);
+
+TEST_P(StrengthTest, LowestLevelPlaysOtherMovesThanTheFullEngineButTakesAHangingQueen) {
+    Uci full(GetParam()), weak(GetParam());
+    ASSERT_TRUE(full.ok() && weak.ok());
+    weak.send(std::string(LIMIT_800) + "setoption name Strength Seed value 5\nucinewgame\n");
+    int differing = 0;
+    for (const char* opening : OPENINGS) {
+        const std::string position = std::string("position startpos moves ") + opening + "\n";
+        const std::string strong = full.move(position + "go depth 8\n");
+        const std::string played = weak.move(position + "go wtime 60000 btime 60000\n");
+        ASSERT_FALSE(played.empty()) << opening;
+        differing += played != strong;
+    }
+    EXPECT_GT(differing, 10) << "of 20 positions";
+    // A queen left en prise, to a bishop and to a pawn: taken at every seed.
+    const char* const hanging[] = {
+        "rnb1kbnr/pppp1ppp/8/4p1q1/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 3 c1g5",
+        "rnbqkb1r/pppp1ppp/5n2/4p3/3PP1Q1/8/PPP2PPP/RNB1KBNR b KQkq - 0 3 f6g4",
+    };
+    for (const char* text : hanging) {
+        const std::string fen(text, std::string(text).rfind(' '));
+        const std::string capture = std::string(text).substr(fen.size() + 1);
+        for (int seed = 1; seed <= 10; seed++) {
+            weak.send("setoption name Strength Seed value " + std::to_string(seed) + "\nucinewgame\n");
+            EXPECT_EQ(weak.move("position fen " + fen + "\ngo wtime 60000 btime 60000\n"), capture)
+                << fen << " seed " << seed;
+        }
+    }
+    EXPECT_TRUE(full.ok() && weak.ok());
+}
+
+TEST_P(StrengthTest, HighestLevelPlaysAsTheFullEngine) {
+    Uci full(GetParam()), top(GetParam());
+    ASSERT_TRUE(full.ok() && top.ok());
+    top.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1900\n");
+    for (int i = 0; i < 3; i++) {
+        const std::string go = std::string("position startpos moves ") + OPENINGS[i] + "\ngo depth 7\n";
+        // The same lines, node for node, and the same move.
+        EXPECT_EQ(withoutTimes(top.search(go)), withoutTimes(full.search(go))) << OPENINGS[i];
+    }
+}
+
+TEST_P(StrengthTest, TheSameSeedReplaysTheGame) {
+    Uci a(GetParam()), b(GetParam());
+    ASSERT_TRUE(a.ok() && b.ok());
+    const std::string setup = std::string(LIMIT_800) + "setoption name Strength Seed value 77\nucinewgame\n";
+    a.send(setup);
+    b.send(setup);
+    const std::vector<std::string> first = selfGame(a, 30);
+    ASSERT_EQ(first.size(), 30u);
+    // Another process, and the same one after a new game.
+    EXPECT_EQ(selfGame(b, 30), first);
+    a.send("ucinewgame\n");
+    EXPECT_EQ(selfGame(a, 30), first);
+    // Another seed plays another game.
+    a.send("setoption name Strength Seed value 78\nucinewgame\n");
+    EXPECT_NE(selfGame(a, 30), first);
+    // The seed is told at the first search of each game.
+    const std::string out = b.search("ucinewgame\nposition startpos\ngo wtime 60000 btime 60000\n");
+    EXPECT_NE(out.find("info string strength 800 Elo, seed 77\n"), std::string::npos) << out;
+}
+
+// In xboard and console mode the same through `elo`: the game replays from its seed, moves
+// chosen against the engine's own moves in force mode.
+TEST_P(StrengthTest, XboardEloCommandPlaysAtTheLevelAndReplaysFromTheSeed) {
+    const auto game = [&]() {
+        TempDir dir;
+        EngineProcess e(GetParam(), dir.path());
+        e.send("xboard\nprotover 2\nelo 800\nelo seed 77\nnew\nlevel 0 1 0\n");
+        std::vector<std::string> moves;
+        for (int i = 0; i < 20; i++) {
+            e.send("go\n");
+            bool found = false;
+            e.readUntil("move ", 60000 * timeoutScale(), &found);
+            if (!found) break;
+            const std::string line = e.readUntil("\n", 5000 * timeoutScale());
+            moves.push_back(line.substr(0, line.size() - 1));
+        }
+        e.send("quit\n");
+        return moves;
+    };
+    const std::vector<std::string> first = game();
+    ASSERT_EQ(first.size(), 20u);
+    EXPECT_EQ(game(), first);
+    // The UCI game from the same seed is the same game.
+    Uci uci(GetParam());
+    uci.send(std::string(LIMIT_800) + "setoption name Strength Seed value 77\nucinewgame\n");
+    EXPECT_EQ(selfGame(uci, 20), first);
+}
+
+TEST_P(StrengthTest, SettingsThatCannotBeUsedAreToldAndChangeNothing) {
+    Uci uci(GetParam());
+    ASSERT_TRUE(uci.ok());
+    const std::string told = uci.exchange(
+        "setoption name UCI_Elo value 799\nsetoption name UCI_Elo value 1901\nsetoption name UCI_Elo value x\n"
+        "setoption name UCI_LimitStrength value maybe\nsetoption name Strength Seed value -1\n");
+    EXPECT_EQ(countOccurrences(told, "info string UCI_Elo takes a rating from 800 to 1900, not: "), 3) << told;
+    EXPECT_NE(told.find("info string UCI_LimitStrength is true or false, not: maybe"), std::string::npos) << told;
+    EXPECT_NE(told.find("info string Strength Seed takes a number from 0 to 2147483647, not: -1"), std::string::npos);
+    // Still at full strength: no level told at the search.
+    const std::string out = uci.search("position startpos\ngo depth 3\n");
+    EXPECT_EQ(out.find("strength"), std::string::npos) << out;
+
+    const SessionResult r = runSession(GetParam(),
+        "xboard\nelo 799\nelo 1901\nelo fast\nelo seed x\nelo 1200 1300\nelo\nelo 1200\nelo off\nelo\nquit\n");
+    EXPECT_EQ(countOccurrences(r.output, "Error (elo takes off, seed N or a rating from 800 to 1900): elo "), 5)
+        << r.output;
+    EXPECT_NE(r.output.find("# strength full\n# strength 1200 Elo, seed "), std::string::npos) << r.output;
+    EXPECT_EQ(countOccurrences(r.output, "# strength full\n"), 3) << r.output;
+}
+
+}  // namespace
