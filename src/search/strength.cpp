@@ -21,8 +21,8 @@ struct LevelAnchor {
     int temperature;
 };
 constexpr LevelAnchor ANCHORS[] = {
-    {800, 400, 160, 70},    {1000, 2000, 130, 55},   {1200, 10000, 100, 40},
-    {1400, 60000, 70, 25},  {1600, 400000, 40, 12},  {1800, 3000000, 20, 5},
+    {800, 150, 180, 80},    {1000, 600, 150, 65},     {1200, 3000, 115, 48},
+    {1400, 15000, 92, 36},  {1600, 100000, 60, 20},   {1800, 700000, 30, 8},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);

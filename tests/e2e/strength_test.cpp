@@ -162,8 +162,9 @@ TEST_P(StrengthTest, TheSameSeedReplaysTheGame) {
     const std::string setup = std::string(LIMIT_800) + "setoption name Strength Seed value 77\nucinewgame\n";
     a.send(setup);
     b.send(setup);
+    // Long enough to tell games apart (a game may end sooner in mate).
     const std::vector<std::string> first = selfGame(a, 30);
-    ASSERT_EQ(first.size(), 30u);
+    ASSERT_GE(first.size(), 12u);
     // Another process, and the same one after a new game.
     EXPECT_EQ(selfGame(b, 30), first);
     a.send("ucinewgame\n");
@@ -186,17 +187,21 @@ TEST_P(StrengthTest, XboardEloCommandPlaysAtTheLevelAndReplaysFromTheSeed) {
         std::vector<std::string> moves;
         for (int i = 0; i < 20; i++) {
             e.send("go\n");
-            bool found = false;
-            e.readUntil("move ", 60000 * timeoutScale(), &found);
-            if (!found) break;
-            const std::string line = e.readUntil("\n", 5000 * timeoutScale());
-            moves.push_back(line.substr(0, line.size() - 1));
+            // The move, or the result when the game is over.
+            std::string line;
+            do {
+                bool found = false;
+                line = e.readUntil("\n", 60000 * timeoutScale(), &found);
+                if (!found) line = "{";
+            } while (line.rfind("move ", 0) != 0 && line.find('{') == std::string::npos);
+            if (line.rfind("move ", 0) != 0) break;
+            moves.push_back(line.substr(5, line.size() - 6));
         }
         e.send("quit\n");
         return moves;
     };
     const std::vector<std::string> first = game();
-    ASSERT_EQ(first.size(), 20u);
+    ASSERT_GE(first.size(), 12u);
     EXPECT_EQ(game(), first);
     // The UCI game from the same seed is the same game.
     Uci uci(GetParam());
