@@ -21,8 +21,8 @@ struct LevelAnchor {
     int temperature;
 };
 constexpr LevelAnchor ANCHORS[] = {
-    {800, 150, 180, 80},    {1000, 600, 150, 65},     {1200, 3000, 115, 48},
-    {1400, 15000, 92, 36},  {1600, 100000, 60, 20},   {1800, 700000, 30, 8},
+    {800, 150, 180, 80},    {1000, 600, 150, 65},     {1200, 3500, 110, 45},
+    {1400, 20000, 85, 32},  {1600, 80000, 60, 20},    {1800, 500000, 35, 10},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
