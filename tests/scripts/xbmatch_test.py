@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """What each kind of game counts for in the match reports, and the ladder's rating fit."""
+import contextlib
 import importlib.machinery
 import importlib.util
+import io
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -199,6 +202,84 @@ class RatingFitTest(unittest.TestCase):
         t = xbmatch.Tally()
         t.points = [1.0] * 6
         self.assertEqual(ladder.fit_rating([(2400, t)]), (None, None))
+
+
+def results_file(path, header, games):
+    """A ladder's results.tsv: header keys and values, then (opponent, points, note) per game."""
+    with open(path, "w") as f:
+        for key, value in header:
+            f.write("# %s\t%s\n" % (key, value))
+        f.write("opponent\tmatch\tround\tours\tresult\tpoints\tnote\n")
+        for i, (name, points, note) in enumerate(games):
+            f.write("%s\tm%02d\t%d\twhite\t*\t%s\t%s\n" % (name, i // 2, 1 + i % 2, points, note))
+
+
+def run_ladder(ladder, *argv):
+    """ladder's main with these arguments: (exit status, what it printed)."""
+    old = sys.argv
+    sys.argv = ["ladder"] + list(argv)
+    out = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(out):
+            status = ladder.main()
+    finally:
+        sys.argv = old
+    return status, out.getvalue()
+
+
+class CalibrationReportTest(unittest.TestCase):
+    HEAD = [("engine", "/x/build/vornix64"), ("commit", "abc1234"), ("tc", "40/60"), ("planned", "10"),
+            ("unfinished", "0"), ("elo", "1000,1500,1700"), ("anchors", "hoichess=1336")]
+    GAMES = (
+        # 1500: even against stockfish at 1500.
+        [("elo1500:stockfish-1500", p, "-") for p in ("1", "0") * 5] +
+        # 1000: even against stockfish's lowest level and the anchor, one game the anchor never
+        # played, one lost on time: far above the level asked.
+        [("elo1000:stockfish-1350", p, "-") for p in ("1", "0") * 5] +
+        [("elo1000:hoichess", p, "-") for p in ("1", "0") * 4 + ("1",)] +
+        [("elo1000:hoichess", "0", "forfeit"), ("elo1000:hoichess", "-", "the opponent stopped answering")] +
+        # 1700: every game won, no estimate.
+        [("elo1700:stockfish-1700", "1", "-")] * 4)
+
+    def table_rows(self, text):
+        return {int(line.split("|")[1]): [c.strip() for c in line.split("|")[2:-1]]
+                for line in text.splitlines() if re.match(r"\| \d+ \|", line)}
+
+    def test_each_level_measured_from_its_own_games(self):
+        ladder = load_ladder()
+        with tempfile.TemporaryDirectory() as d:
+            results_file(os.path.join(d, "in.tsv"), self.HEAD, self.GAMES)
+            status, printed = run_ladder(ladder, "--from", os.path.join(d, "in.tsv"), "--out", os.path.join(d, "a"))
+            self.assertEqual(status, 1)  # the forfeit is ours
+            table = open(os.path.join(d, "a", "table.md")).read()
+            self.assertEqual(self.table_rows(table), {
+                # 10 games at 50% against one level: that level, 1.96 * sqrt(10/4) / (10/4 * ln 10/400).
+                1500: ["stockfish-1500", "10", "5/0/5", "5.0/10 (50.0%)", "1500 ± 215", "yes (+0)"],
+                1000: ["stockfish-1350, hoichess (1336)", "20", "10/0/10", "10.0/20 (50.0%)",
+                       "1343 ± 152", "no (+343)"],
+                1700: ["stockfish-1700", "4", "4/0/0", "4.0/4 (100.0%)", "no estimate (every game won)", "-"],
+            })
+            self.assertIn("left out at 1000, hoichess: 1 the opponent stopped answering", table)
+            self.assertIn("our faults: 0 illegal moves, 1 time forfeits, 0 crashes", table)
+            self.assertIn("within their 95% margin of the level asked: 1 of 2", table)
+            self.assertIn(table, printed)
+            # The results written again make the same table; a new rating for the anchor moves
+            # only the level it plays at.
+            run_ladder(ladder, "--from", os.path.join(d, "a", "results.tsv"), "--out", os.path.join(d, "b"))
+            self.assertEqual(open(os.path.join(d, "b", "table.md")).read(), table)
+            run_ladder(ladder, "--from", os.path.join(d, "in.tsv"), "--out", os.path.join(d, "c"),
+                       "--anchor", "hoichess=1136")
+            rows = self.table_rows(open(os.path.join(d, "c", "table.md")).read())
+            self.assertEqual(rows[1000][0], "stockfish-1350, hoichess (1136)")
+            self.assertNotEqual(rows[1000][4], "1343 ± 152")
+            self.assertEqual(rows[1500][4], "1500 ± 215")
+
+    def test_the_published_ladder_reads_as_before(self):
+        ladder = load_ladder()
+        doc = os.path.join(SCRIPTS, "..", "doc", "ladder")
+        with tempfile.TemporaryDirectory() as d:
+            run_ladder(ladder, "--from", os.path.join(doc, "results.tsv"), "--out", d)
+            self.assertEqual(open(os.path.join(d, "table.md")).read(), open(os.path.join(doc, "table.md")).read())
 
 
 if __name__ == "__main__":
