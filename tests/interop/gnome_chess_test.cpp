@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,19 +39,24 @@ const int ANSWER_LIMIT_MS = 25000;
 const int PERSON_MOVES = 4;
 
 // The README's engines.conf entries, but for the program: the relay script stands in its place.
+// Each level sets the engine's strength limit: 1000, 1500 and full strength.
 const char* const CECP_NAME = "Vornix";
 const char* const CECP_ENTRY =
     "protocol=cecp\n"
-    "option-easy-0=sd 2\n"
+    "option-easy-0=elo 1000\n"
     "option-easy-1=st 1\n"
-    "option-normal-0=sd 6\n"
+    "option-normal-0=elo 1500\n"
     "option-normal-1=st 2\n"
-    "option-hard-0=st 5\n";
+    "option-hard-0=elo off\n"
+    "option-hard-1=st 5\n";
 const char* const UCI_NAME = "Vornix UCI";
 const char* const UCI_ENTRY =
     "protocol=uci\n"
-    "uci-go-option-easy-0=depth 2\n"
-    "uci-go-option-normal-0=depth 6\n";
+    "option-easy-0=UCI_LimitStrength true\n"
+    "option-easy-1=UCI_Elo 1000\n"
+    "option-normal-0=UCI_LimitStrength true\n"
+    "option-normal-1=UCI_Elo 1500\n"
+    "option-hard-0=UCI_LimitStrength false\n";
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path);
@@ -139,9 +145,37 @@ Replay replayUci(const std::vector<std::pair<bool, std::string>>& log) {
             searching = false;
             r.engineMoves++;
             if (w.size() < 2 || !r.play(w[1])) r.note("the engine played an illegal move: " + line);
+        } else if (!sent && (line.find("no such option") != std::string::npos ||
+                             line.find(" not: ") != std::string::npos)) {
+            r.note("the engine refused a setting: " + line);
         }
     }
     return r;
+}
+
+// What the log tells of the level: the lines GNOME Chess sent before the engine's first move, and
+// the engine's first word on its strength once the first `go` was sent ("" when none came before
+// that move). Over xboard the reply to `elo N` comes earlier and does not count.
+struct LevelSeen {
+    std::vector<std::string> sent;
+    std::string announcement;
+};
+
+LevelSeen levelSeen(const std::vector<std::pair<bool, std::string>>& log) {
+    LevelSeen seen;
+    bool searching = false;
+    for (const auto& [sent, line] : log) {
+        const std::vector<std::string> w = words(line);
+        if (sent) {
+            seen.sent.push_back(line);
+            if (!w.empty() && w[0] == "go") searching = true;
+        } else if (!w.empty() && (w[0] == "move" || w[0] == "bestmove")) {
+            break;
+        } else if (searching && seen.announcement.empty() && line.find("strength ") != std::string::npos) {
+            seen.announcement = line;
+        }
+    }
+    return seen;
 }
 
 // The lines of the relay's log: true for a line to the engine ("> "), false for one from it.
@@ -211,6 +245,8 @@ struct GameCase {
     const char* program;
     bool personWhite;
     const char* level;
+    std::vector<std::string> levelLines;  // what GNOME Chess sends the engine for the level
+    const char* announcement;             // the engine's line at its first search, up to the seed
 };
 
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
@@ -439,6 +475,21 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
     EXPECT_EQ("", r.problem) << "see " << log_;
     EXPECT_EQ(size_t(2 * played + (c.personWhite ? 0 : 1)), r.moves.size());
 
+    // The level reached the engine before its first move, and its first search played at it.
+    const LevelSeen seen = levelSeen(readRelayLog(log_));
+    for (const std::string& line : c.levelLines)
+        EXPECT_TRUE(std::find(seen.sent.begin(), seen.sent.end(), line) != seen.sent.end())
+            << "GNOME Chess did not send: " << line << "; see " << log_;
+    const std::string announced = c.announcement;
+    if (announced.empty()) {
+        EXPECT_EQ("", seen.announcement) << "see " << log_;
+    } else {
+        EXPECT_EQ(0u, seen.announcement.rfind(announced, 0)) << seen.announcement << "; see " << log_;
+        const std::string seed = seen.announcement.substr(std::min(announced.size(), seen.announcement.size()));
+        EXPECT_TRUE(!seed.empty() && seed.find_first_not_of("0123456789") == std::string::npos)
+            << seen.announcement;
+    }
+
     // Quit from the keyboard: GNOME Chess saves the game as it exits.
     if (!over) {
         ASSERT_TRUE(waitForTitle(ourTurn, 20000));
@@ -462,12 +513,17 @@ TEST_P(GnomeChessGame, PersonPlaysAShortGameAgainstTheEngine) {
     EXPECT_EQ(std::string::npos, output.find("did not move")) << output;
 }
 
-// Both protocols, both sides, both programs, the easiest and hardest levels of the xboard entry.
+// Both protocols, both sides, both programs, each level once.
 const GameCase GameCases[] = {
-    {"XboardPersonWhiteEasy", "cecp", VORNIX64_PATH, true, "easy"},
-    {"XboardPersonBlackHard", "cecp", VORNIX32_PATH, false, "hard"},
-    {"UciPersonWhiteNormal", "uci", VORNIX32_PATH, true, "normal"},
-    {"UciPersonBlackEasy", "uci", VORNIX64_PATH, false, "easy"},
+    {"XboardPersonWhiteEasy", "cecp", VORNIX64_PATH, true, "easy", {"elo 1000", "st 1"},
+     "# strength 1000 Elo, seed "},
+    {"XboardPersonBlackHard", "cecp", VORNIX32_PATH, false, "hard", {"elo off", "st 5"}, ""},
+    {"UciPersonWhiteNormal", "uci", VORNIX32_PATH, true, "normal",
+     {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1500"},
+     "info string strength 1500 Elo, seed "},
+    {"UciPersonBlackEasy", "uci", VORNIX64_PATH, false, "easy",
+     {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"},
+     "info string strength 1000 Elo, seed "},
 };
 
 INSTANTIATE_TEST_SUITE_P(GnomeChess, GnomeChessGame, ::testing::ValuesIn(GameCases),
