@@ -267,8 +267,6 @@ static void printStrength() {
         printf("# strength %d Elo, seed %u", Strength.elo, Strength.gameSeed);
     else
         printf("# strength full");
-    if (Strength.seed != 0 && Strength.seed != Strength.gameSeed)
-        printf("; from the next game, seed %u", Strength.seed);
     printf("\n");
     fflush(stdout);
 }
@@ -646,7 +644,7 @@ static const char* const HelpLines[] = {
     "post             thinking lines while pondering\n",
     "nopost           no thinking lines while pondering\n",
     "elo N            play at about N Elo (800 to 1900); elo off: full strength\n",
-    "elo seed N       the games from the next one draw their moves from seed N (0: a new seed each)\n",
+    "elo seed N       this game and the next draw their moves from seed N (0: a new seed each)\n",
     "elo              the strength set and the game's seed\n",
     "help             this list\n",
     "quit             leave the program\n",

@@ -70,7 +70,16 @@ void setStrength(int limited, int elo) {
     Strength.elo = std::clamp(elo, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
 }
 
-void setStrengthSeed(uint32_t seed) { Strength.seed = seed; }
+void setStrengthSeed(uint32_t seed) {
+    Strength.seed = seed;
+    // Interfaces set their options after the game has begun: the game under way draws from the
+    // seed given as well, from its next move on.
+    if (seed) {
+        Strength.gameSeed = seed;
+        Strength.lot = seed;
+        Strength.announced = 0;
+    }
+}
 
 void startStrengthGame() {
     Strength.gameSeed = Strength.seed ? Strength.seed : freshSeed();

@@ -42,7 +42,8 @@ StrengthPlan strengthPlan(int elo);
 // Sets the limit on or off, and the level (clamped to the levels offered) it plays at when on.
 void setStrength(int limited, int elo);
 
-// The seed of the games from the next one on; 0: a new seed for each game.
+// The seed of the game under way (its draws start again from it) and of the games after it;
+// 0: a new seed for each game from the next one on.
 void setStrengthSeed(uint32_t seed);
 
 // A new game: the lot starts again from the game's seed (and, with the limit on, the

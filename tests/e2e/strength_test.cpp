@@ -169,6 +169,10 @@ TEST_P(StrengthTest, TheSameSeedReplaysTheGame) {
     EXPECT_EQ(selfGame(b, 30), first);
     a.send("ucinewgame\n");
     EXPECT_EQ(selfGame(a, 30), first);
+    // The seed set after the game's ucinewgame, as GNOME Chess sends its options: the same game.
+    Uci c(GetParam());
+    c.send(std::string(LIMIT_800) + "ucinewgame\nsetoption name Strength Seed value 77\n");
+    EXPECT_EQ(selfGame(c, 30), first);
     // Another seed plays another game.
     a.send("setoption name Strength Seed value 78\nucinewgame\n");
     EXPECT_NE(selfGame(a, 30), first);
