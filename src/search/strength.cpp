@@ -21,8 +21,8 @@ struct LevelAnchor {
     int temperature;
 };
 constexpr LevelAnchor ANCHORS[] = {
-    {800, 150, 180, 80},    {1000, 600, 150, 65},     {1200, 3500, 110, 45},
-    {1400, 20000, 85, 32},  {1600, 80000, 60, 20},    {1800, 500000, 35, 10},
+    {800, 280, 166, 73},    {1000, 1450, 130, 55},    {1200, 8400, 97, 38},
+    {1400, 37000, 74, 27},  {1600, 150000, 51, 17},   {1800, 2000000, 20, 6},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
