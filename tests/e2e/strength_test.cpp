@@ -3,6 +3,7 @@
 // the same seed replays a game, and settings it cannot use are told and change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -127,6 +128,7 @@ TEST_P(StrengthTest, LowestLevelPlaysOtherMovesThanTheFullEngineButTakesAHanging
         ASSERT_FALSE(played.empty()) << opening;
         differing += played != strong;
     }
+    std::printf("level 800: %d of 20 moves differ from the full engine's at depth 8\n", differing);
     EXPECT_GT(differing, 10) << "of 20 positions";
     // A queen left en prise, to a bishop and to a pawn: taken at every seed.
     const char* const hanging[] = {
