@@ -31,6 +31,9 @@ OPPONENTS = {
     "fairymax": ["setarch", "-R", "/usr/games/fairymax"],
     "hoichess": ["/usr/games/hoichess", "-x"],
     "phalanx": ["/usr/games/phalanx"],
+    # Phalanx at its easiest level, without its learning file: a player far below the others,
+    # for the strength limit's lowest levels.
+    "phalanx-easy": ["/usr/games/phalanx", "-l-", "-e", "100"],
     "sjeng": ["/usr/games/sjeng"],
     # `gnuchess -x` stops answering after its first `go` under xboard; its UCI mode through
     # polyglot plays.
