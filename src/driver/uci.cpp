@@ -161,8 +161,6 @@ static int ponderOption = 0;
 // MultiPV: the best this many root moves, each with its own info line.
 static int lineCount = 1;
 
-// The level UCI_Elo starts at: a club player.
-constexpr int UCI_DEFAULT_ELO = 1500;
 // Strength Seed: 0 draws a seed for each game; the spin's range is that of a 32-bit signed value,
 // which every interface can show.
 constexpr unsigned UCI_MAX_SEED = 2147483647u;
@@ -177,7 +175,7 @@ static void printIdentity() {
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", UCI_MAX_LINES);
     std::printf("option name Clear Hash type button\n");
     std::printf("option name UCI_LimitStrength type check default false\n");
-    std::printf("option name UCI_Elo type spin default %d min %d max %d\n", UCI_DEFAULT_ELO,
+    std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_DEFAULT_ELO,
                 STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
     std::printf("option name Strength Seed type spin default 0 min 0 max %u\n", UCI_MAX_SEED);
     std::printf("uciok\n");

@@ -7,7 +7,7 @@
 
 #include "search/ordering.h"
 
-StrengthRecord Strength = {0, STRENGTH_FULL_ELO, 0, 1, 1, 0};
+StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
 
 namespace {
 
@@ -114,6 +114,6 @@ int chooseLimitedLine(const int* scores, int lines, const StrengthPlan& plan) {
 }
 
 void resetStrength() {
-    Strength = {0, STRENGTH_FULL_ELO, 0, 1, 1, 0};
+    Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
     startStrengthGame();
 }

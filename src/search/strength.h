@@ -14,6 +14,8 @@
 // STRENGTH_FULL_ELO the engine plays as with no limit.
 constexpr int STRENGTH_MIN_ELO = 800;
 constexpr int STRENGTH_FULL_ELO = 1900;
+// The level set before any is asked for (UCI_Elo's default): a club player.
+constexpr int STRENGTH_DEFAULT_ELO = 1500;
 
 struct StrengthRecord {
     int limited;      // 1: searches of the engine's own moves play at elo

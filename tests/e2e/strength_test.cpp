@@ -224,9 +224,11 @@ TEST_P(StrengthTest, SettingsThatCannotBeUsedAreToldAndChangeNothing) {
     EXPECT_EQ(countOccurrences(told, "info string UCI_Elo takes a rating from 800 to 1900, not: "), 3) << told;
     EXPECT_NE(told.find("info string UCI_LimitStrength is true or false, not: maybe"), std::string::npos) << told;
     EXPECT_NE(told.find("info string Strength Seed takes a number from 0 to 2147483647, not: -1"), std::string::npos);
-    // Still at full strength: no level told at the search.
+    // Still at full strength: no level told at the search; the limit alone plays at the default.
     const std::string out = uci.search("position startpos\ngo depth 3\n");
     EXPECT_EQ(out.find("strength"), std::string::npos) << out;
+    const std::string limited = uci.search("setoption name UCI_LimitStrength value true\nposition startpos\ngo depth 3\n");
+    EXPECT_NE(limited.find("info string strength 1500 Elo, seed "), std::string::npos) << limited;
 
     const SessionResult r = runSession(GetParam(),
         "xboard\nelo 799\nelo 1901\nelo fast\nelo seed x\nelo 1200 1300\nelo\nelo 1200\nelo off\nelo\nquit\n");
