@@ -342,7 +342,7 @@ protected:
 
     // The main window's title says whose turn it is ("White to Move").
     std::string title() {
-        std::string id = run({"xdotool", "search", "--name", " to Move$"});
+        std::string id = run({"xdotool", "search", "--name", "( to Move| is in Check)$"});
         id = id.substr(0, id.find('\n'));
         if (id.empty()) return "";
         window_ = id;
@@ -351,10 +351,14 @@ protected:
         return name;
     }
 
+    // wanted is "White to Move" or "Black to Move"; with that side in check the title says so
+    // instead ("White is in Check").
     bool waitForTitle(const std::string& wanted, long long limitMs) {
         const long long until = left(limitMs);
+        const std::string inCheck = wanted.substr(0, wanted.find(' ')) + " is in Check";
         while (monotonicMilliseconds() < until) {
-            if (title() == wanted) return true;
+            const std::string now = title();
+            if (now == wanted || now == inCheck) return true;
             usleep(200000);
         }
         return false;
