@@ -217,15 +217,15 @@ bool takeBackPlies(int plies) {
     return true;
 }
 
-// The root move with the identifying bits of m, as the root search returns its moves; 0 when it
-// is no legal move of the game position.
-static Move gameRootMove(Move m) {
+// The legal move of side in pos with the identifying bits of m, as the root search returns its
+// moves (the castling rights it leaves filled in); 0 when there is none.
+static Move legalMoveLike(Position& pos, PieceMap pieceMap, Colour side, Move lastMove, Move m) {
+    if ((m & MOVE_KEY_MASK) == 0) return 0;
     MoveList list;
-    const int count = generateLegalMoves(GamePosition, GamePieceMap, list, EngineState.sideToMove,
-                                         EngineState.lastMove);
+    const int count = generateLegalMoves(pos, pieceMap, list, side, lastMove);
     for (int i = 0; i < count; i++) {
         if ((list[i] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK))
-            return withPrevCastleRights(list[i] & MOVE_KEY_MASK, GamePosition.castleRights);
+            return withPrevCastleRights(list[i] & MOVE_KEY_MASK, pos.castleRights);
     }
     return 0;
 }
@@ -256,7 +256,9 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
             RootReport.depthCompleted > 0 ? RootReport.completedScore : RootReport.score;
     if (weakened && RootReport.searched && RootReport.depthCompleted > 0 && IterationReport.lineCount > 1) {
         const int k = chooseLimitedLine(IterationReport.scores, IterationReport.lineCount, plan);
-        const Move chosen = k > 0 ? gameRootMove(IterationReport.lines[k].moves[0]) : 0;
+        const Move chosen = k > 0 ? legalMoveLike(GamePosition, GamePieceMap, EngineState.sideToMove,
+                                                   EngineState.lastMove, IterationReport.lines[k].moves[0])
+                                 : 0;
         if (chosen) {
             r = chosen;
             EngineState.lastRootScore = IterationReport.scores[k];
@@ -279,14 +281,8 @@ Move guessReply(Move m) {
     // been taken by another position since.
     const TTEntry* e = probeHash(pos.hashKey);
     const Move candidates[2] = {e ? e->move : 0, RootReport.searched ? RootReport.expectedReply : 0};
-    MoveList list;
-    const int count = generateLegalMoves(pos, pieceMap, list, !side, m);
     for (Move c : candidates) {
-        if ((c & MOVE_KEY_MASK) == 0) continue;
-        for (int i = 0; i < count; i++) {
-            if ((list[i] & MOVE_KEY_MASK) == (c & MOVE_KEY_MASK))
-                return withPrevCastleRights(list[i] & MOVE_KEY_MASK, pos.castleRights);
-        }
+        if (const Move reply = legalMoveLike(pos, pieceMap, !side, m, c)) return reply;
     }
     return 0;
 }

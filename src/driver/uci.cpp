@@ -363,7 +363,6 @@ struct UciSearchRecord {
     double maximumAt;      // seconds since the search began at which it stops
     double iterationEnd;   // when the last completed iteration ended
     double iterationTime;  // how long it took
-    int64_t nodeLimit;     // UCI_NOT_GIVEN: none
     int stopRequested;     // stop arrived, or the run is ending: the answer may go out
     int linesRead;         // the waiting lines before this one have been looked at and stay
     int atLineStart;       // the waiting line linesRead begins a line (not a later piece of one)
@@ -476,8 +475,6 @@ static void answerWaitingLines() {
 static void pollDuringSearch() {
     pollInput();
     answerWaitingLines();
-    if (UciSearch.nodeLimit != UCI_NOT_GIVEN && int64_t(nodeCount) >= UciSearch.nodeLimit)
-        stopFlag = 1;
 }
 
 // Whether a search that has ended may answer: not an infinite one, nor one still pondering, until
@@ -631,7 +628,6 @@ static void handleGo(const char* line) {
     UciSearch.plan = plan;
     UciSearch.planned = plan.clocked && !go.ponder && !go.infinite;
     UciSearch.maximumAt = plan.maximum;
-    UciSearch.nodeLimit = go.nodes;
     UciSearch.atLineStart = 1;
     const bool untilStop = go.infinite || go.ponder;
     SearchLimitsRecord limits;
@@ -643,6 +639,8 @@ static void handleGo(const char* line) {
     const bool clocked = go.time[WHITE] != UCI_NOT_GIVEN || go.time[BLACK] != UCI_NOT_GIVEN;
     limits.consultBook = ownBook && clocked && !go.infinite;
     limits.lineCount = lineCount;
+    // go nodes 0 is a limit too: the search ends at its first node.
+    if (go.nodes != UCI_NOT_GIVEN) limits.nodeLimit = uint32_t(std::clamp<int64_t>(go.nodes, 1, UINT32_MAX));
     if (go.searchMoves) readSearchMoves(go.searchMoves, limits);
     UciInfo.mateLimit = go.mate == UCI_NOT_GIVEN ? 0 : int(std::min<int64_t>(go.mate, MAX_PROOF_MOVES + 1));
     UciInfo.mateShown = 0;
