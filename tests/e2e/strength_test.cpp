@@ -3,6 +3,7 @@
 // the same seed replays a game, and settings it cannot use are told and change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "e2e/engine_programs.h"
+#include "e2e/game_mirror.h"
 
 namespace {
 
@@ -110,6 +112,17 @@ std::vector<std::string> selfGame(Uci& uci, int plies) {
         line += " " + m;
     }
     return moves;
+}
+
+// Whether move is legal after the moves from the start position.
+bool legalAfter(const std::vector<std::string>& moves, const std::string& move) {
+    initMirrorTables();
+    MirrorGame g;
+    if (!setupMirror(g, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1")) return false;
+    for (const std::string& m : moves)
+        if (!playMirrorMove(g, m)) return false;
+    const std::vector<std::string> legal = rulesMoveTexts(g);
+    return std::find(legal.begin(), legal.end(), move) != legal.end();
 }
 
 class StrengthTest : public ::testing::TestWithParam<const char*> {};
@@ -213,6 +226,52 @@ TEST_P(StrengthTest, XboardEloCommandPlaysAtTheLevelAndReplaysFromTheSeed) {
     Uci uci(GetParam());
     uci.send(std::string(LIMIT_800) + "setoption name Strength Seed value 77\nucinewgame\n");
     EXPECT_EQ(selfGame(uci, 20), first);
+}
+
+// As GNOME Chess sends a level: its lines in one write, the options before the game's first move
+// (over UCI after the game's ucinewgame); and the input closed while a weaker level searches.
+TEST_P(StrengthTest, LevelsSentInABurstAndTheInputClosedMidSearch) {
+    {
+        TempDir dir;
+        EngineProcess e(GetParam(), dir.path());
+        e.send("xboard\nrandom\nelo 1000\nst 1\nforce\ne2e4\ngo\n");
+        bool found = false;
+        const std::string out = e.readUntil("\nmove ", 30000 * timeoutScale(), &found);
+        const std::string move = e.readUntil("\n", 5000 * timeoutScale());
+        ASSERT_TRUE(found) << out;
+        EXPECT_NE(out.find("# strength 1000 Elo, seed "), std::string::npos) << out;
+        EXPECT_TRUE(legalAfter({"e2e4"}, move.substr(0, move.size() - 1))) << move;
+        // The next level's search, cut by the end of the input: the run ends, status 0.
+        e.send("elo 1850\nforce\nd2d4\ngo\n");
+        e.closeInput();
+        e.readToEnd(10000 * timeoutScale());
+        int status = -1;
+        EXPECT_TRUE(e.waitExit(5000 * timeoutScale(), &status) && status == 0);
+    }
+    {
+        TempDir dir;
+        EngineProcess e(GetParam(), dir.path());
+        e.send("uci\nucinewgame\n");
+        bool found = false;
+        e.readUntil("uciok\n", 10000 * timeoutScale(), &found);
+        ASSERT_TRUE(found);
+        e.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1000\nisready\n"
+               "position startpos\ngo wtime 30000 btime 30000\n");
+        const std::string out = e.readUntil("bestmove ", 30000 * timeoutScale(), &found);
+        const std::string move = e.readUntil("\n", 5000 * timeoutScale());
+        ASSERT_TRUE(found) << out;
+        EXPECT_NE(out.find("info string strength 1000 Elo, seed "), std::string::npos) << out;
+        EXPECT_TRUE(legalAfter({}, move.substr(0, move.find_first_of(" \n")))) << move;
+        // A level that searches long enough to be cut: its bestmove, then the end of the run.
+        e.send("setoption name UCI_Elo value 1850\nposition startpos moves e2e4\ngo wtime 600000 btime 600000\n");
+        e.closeInput();
+        const std::string last = e.readToEnd(10000 * timeoutScale());
+        const size_t at = last.find("bestmove ");
+        ASSERT_NE(at, std::string::npos) << last;
+        EXPECT_TRUE(legalAfter({"e2e4"}, last.substr(at + 9, last.find_first_of(" \n", at + 9) - at - 9))) << last;
+        int status = -1;
+        EXPECT_TRUE(e.waitExit(5000 * timeoutScale(), &status) && status == 0);
+    }
 }
 
 TEST_P(StrengthTest, SettingsThatCannotBeUsedAreToldAndChangeNothing) {
