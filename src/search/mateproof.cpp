@@ -130,18 +130,28 @@ static inline bool mayGiveCheck(const CheckSquares& c, Move m) {
 
 static bool isMatedWithin(Colour side, Move lastMove, int plies, int ply, int hintIndex);
 
+// The entry of every node of the proof: the node counted against the budget, within the key
+// history and no repetition, else -1; otherwise the number of its moves, put into list with the
+// killer and then the hint's move (hinted) first.
+static int enterNode(Colour side, Move lastMove, int ply, Move killer, int hintIndex, ProofList& list,
+                     Move& hinted) {
+    if (!visit() || ply >= HISTORY_SIZE - 1 || repeats(Proof.pos.hashKey, ply)) return -1;
+    const int count = proofMoves(Proof.pos, Proof.pieceMap, list, side, lastMove);
+    moveToFront(list, count, killer);
+    hinted = hintMove(hintIndex);
+    moveToFront(list, count, hinted);
+    return count;
+}
+
 // Whether side to move mates within plies (odd): some move after which the other side is mated
 // within plies - 1. hintIndex is the hint's index for this position, -1 off the hint.
 static bool matesWithin(Colour side, Move lastMove, int plies, int ply, int hintIndex) {
-    if (!visit() || ply >= HISTORY_SIZE - 1) return false;
+    ProofList list;
+    Move hinted = 0;
+    const int count = enterNode(side, lastMove, ply, Proof.attackKiller[plies], hintIndex, list, hinted);
+    if (count < 0) return false;
     Position& pos = Proof.pos;
     const Key key = pos.hashKey;
-    if (repeats(key, ply)) return false;
-    ProofList list;
-    const int count = proofMoves(pos, Proof.pieceMap, list, side, lastMove);
-    moveToFront(list, count, Proof.attackKiller[plies]);
-    const Move hinted = hintMove(hintIndex);
-    moveToFront(list, count, hinted);
 
     CheckSquares checks;
     findCheckSquares(pos, side, checks);
@@ -196,17 +206,14 @@ static bool matesWithin(Colour side, Move lastMove, int plies, int ply, int hint
 // Whether side to move is mated within plies (even): checkmated now, or every move leaves the
 // other side a mate within plies - 1. Stalemate and a repetition are escapes.
 static bool isMatedWithin(Colour side, Move lastMove, int plies, int ply, int hintIndex) {
-    if (!visit() || ply >= HISTORY_SIZE - 1) return false;
+    ProofList list;
+    Move hinted = 0;
+    const int count = enterNode(side, lastMove, ply, Proof.defenceKiller[plies], hintIndex, list, hinted);
+    if (count < 0) return false;
     Position& pos = Proof.pos;
     const Key key = pos.hashKey;
-    if (repeats(key, ply)) return false;
-    ProofList list;
-    const int count = proofMoves(pos, Proof.pieceMap, list, side, lastMove);
     if (count == 0) return inCheck(pos, side);
     if (plies == 0) return false;
-    moveToFront(list, count, Proof.defenceKiller[plies]);
-    const Move hinted = hintMove(hintIndex);
-    moveToFront(list, count, hinted);
     for (int i = 0; i < count; i++) {
         const Move m = list[i];
         const int next = hintIndex >= 0 && i == 0 && (m & MOVE_KEY_MASK) == (hinted & MOVE_KEY_MASK) ? hintIndex + 1 : -1;
