@@ -249,11 +249,10 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
     HashHistory[GamePly] = computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
     Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove, SearchLimits.depthLimit,
                         EngineState.lastMove);
-    // The score of the last completed iteration: a search stopped in the middle of one knows
-    // nothing better. Only when none completed, the value it was left with.
-    if (RootReport.searched)
-        EngineState.lastRootScore =
-            RootReport.depthCompleted > 0 ? RootReport.completedScore : RootReport.score;
+    // The score of the line shown last for the move: that of the last completed iteration, or
+    // of the iteration cut short when its move is played. Only when none completed, the value
+    // the search was left with.
+    if (RootReport.searched) EngineState.lastRootScore = RootReport.moveScore;
     if (weakened && RootReport.searched && RootReport.depthCompleted > 0 && IterationReport.lineCount > 1) {
         const int k = chooseLimitedLine(IterationReport.scores, IterationReport.lineCount, plan);
         const Move chosen = k > 0 ? legalMoveLike(GamePosition, GamePieceMap, EngineState.sideToMove,
@@ -264,6 +263,8 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
             EngineState.lastRootScore = IterationReport.scores[k];
             const LineRecord& line = IterationReport.lines[k];
             RootReport.expectedReply = line.length > 1 ? line.moves[1] : 0;
+            // The line of the move chosen is the last one shown.
+            printPlayedLine(RootReport.depthCompleted, IterationReport.scores[k], line, false);
         }
     }
     return r;

@@ -7,6 +7,7 @@
 #include "board/history.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "board/target.h"
 #include "movegen/movegen.h"
 #include "search/mateproof.h"
 #include "search/search.h"
@@ -170,6 +171,31 @@ void showLine(int rank, ShownLine& shown) {
     if (proof->line.length > 0) shown.line = proof->line;
 }
 
+void showPlayedLine(ShownLine& shown) {
+    shown.score = IterationReport.playedScore;
+    shown.mateMoves = 0;
+    legalLine(IterationReport.played, shown.line);
+    if (IterationReport.playedLowerBound) return;
+    if (shown.score < MATE_SCORE && shown.score > -MATE_SCORE) return;
+    const ProvedLine* proof = proveLine(shown.line, shown.score > 0);
+    if (!proof || proof->mateMoves == 0) return;
+    shown.mateMoves = proof->mateMoves;
+    if (proof->line.length > 0) shown.line = proof->line;
+}
+
+void printPlayedLine(int depth, int score, const LineRecord& line, bool lowerBound) {
+    IterationReport.played = line;
+    IterationReport.playedScore = score;
+    IterationReport.playedLowerBound = lowerBound ? 1 : 0;
+    elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
+    const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
+    const Move m = line.length > 0 ? line.moves[0] : 0;
+    if (SearchHooks.thinking)
+        SearchHooks.thinking(THINKING_PLAYED, depth, score, centiseconds, nodeCount, m);
+    else
+        printXboardThinkingLine(THINKING_PLAYED, depth, score, centiseconds, nodeCount, m);
+}
+
 constexpr int XBOARD_MATE_SCORE = 100000;
 
 int xboardScore(const ShownLine& shown) {
@@ -182,6 +208,8 @@ int xboardScore(const ShownLine& shown) {
 
 void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centiseconds,
                              uint32_t nodes, Move move) {
+    // Analysis plays nothing, and a search on a guess that did not come is thrown away.
+    if (kind == THINKING_PLAYED) return;
     if (kind != THINKING_ITERATION) {
         if (score >= MATE_SCORE) score = MATE_SCORE;
         if (score <= -MATE_SCORE) score = -MATE_SCORE;

@@ -16,6 +16,11 @@ struct IterationReportRecord {
     int selDepth;   // the deepest alpha-beta node of the iteration, in plies below the root
     int scores[MAX_MOVES];
     LineRecord lines[MAX_MOVES];  // each line as the search collected it, its root move first
+    // The line of a THINKING_PLAYED print: the move played first, its score, and whether that
+    // score is only a lower bound (a fail high whose search again was cut short).
+    LineRecord played;
+    int playedScore;
+    int playedLowerBound;
 };
 extern IterationReportRecord IterationReport;
 
@@ -33,6 +38,13 @@ struct ShownLine {
 // the score is a mate, the distance is proved on the position after the root move, and the line is
 // then the mate against the longest defence. The search is not changed by this.
 void showLine(int rank, ShownLine& shown);
+
+// The line of the last THINKING_PLAYED print, as showLine gives a line of the iteration.
+void showPlayedLine(ShownLine& shown);
+
+// Prints the line of the move the search plays (THINKING_PLAYED) through the installed printer,
+// else in the xboard form: depth, score and the time and nodes so far, the line's first move.
+void printPlayedLine(int depth, int score, const LineRecord& line, bool lowerBound);
 
 // The score of a shown line for the xboard protocol's thinking output: centipawns, or 100000 + N
 // for mate in N and -100000 - N when mated in N; a mate whose distance is not proved stays at the

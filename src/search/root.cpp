@@ -176,6 +176,9 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     Score score = -INFINITY_SCORE;
     int completed = 0;
     Score completedScore = score;
+    // The search ends on a move of the iteration it could not finish, with this score.
+    bool playedCutShort = false;
+    Score cutShortScore = score;
     SearchProgress.moveCount = count;
 
     // The key history bounds the depth: every ply of the deepest line needs its entry.
@@ -238,6 +241,11 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         }
         if (stopFlag) break;
         SearchProgress.movesSearched = 1;
+        // A fail-high line went out in this iteration; the move whose search again the stop cut
+        // short after its fail high, if any.
+        bool failHighShown = false;
+        Move failHighCut = 0;
+        Move failHighReply = 0;
 
         // The others with a null window around the best score, searched again when they beat it.
         for (int i = 0; i < count; i++) {
@@ -256,16 +264,20 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             } else {
                 v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, Score(-score - 1),
                                      Score(-score), 1, 1));
-                if (v > score) {
+                // A value that comes back from a stopped search is no fail high.
+                if (v > score && !stopFlag) {
                     wide = true;
                     refreshElapsed();
                     printThinkingLine(THINKING_FAIL_HIGH, t, score, m);
+                    failHighShown = true;
                     v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
                                          Score(-score), 1, 1));
+                    if (stopFlag) failHighCut = m & MOVE_BODY_MASK;
                 }
             }
             const Move reply = tableMove(pos.hashKey);
             unmakeMove(pos, pieceMap, m, side, true, rootKey);
+            if (failHighCut) failHighReply = reply;
             if (stopFlag) break;
             SearchProgress.movesSearched++;
             if (v > score) {
@@ -284,6 +296,27 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         if (!stopFlag) {
             moveToReturn = best;
             replyToReturn = bestReply;
+        } else if (failHighShown || best != firstMove) {
+            // Cut short after a line of this iteration went out: the move of its last line is
+            // played, and its line is shown last. A move that failed high and was stopped in its
+            // search again beat the best score on its null window at this depth; a move that
+            // became the best was searched to this depth with the full window and beat the first.
+            refreshElapsed();
+            IterationReport.selDepth = deepestPly - GamePly;
+            if (failHighCut) {
+                LineRecord line;
+                line.length = 1;
+                line.moves[0] = failHighCut;
+                moveToReturn = failHighCut;
+                replyToReturn = failHighReply;
+                printPlayedLine(t, score, line, true);
+            } else {
+                moveToReturn = best;
+                replyToReturn = bestReply;
+                printPlayedLine(t, score, bestLine, false);
+            }
+            cutShortScore = score;
+            playedCutShort = true;
         }
         sortMoves(list, count);
         refreshElapsed();
@@ -305,5 +338,6 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     RootReport.depthCompleted = completed;
     RootReport.completedScore = completedScore;
     RootReport.expectedReply = replyToReturn;
+    RootReport.moveScore = playedCutShort ? cutShortScore : completed > 0 ? completedScore : score;
     return moveToReturn;
 }
