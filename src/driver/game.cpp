@@ -13,6 +13,7 @@
 #include "driver/legality.h"
 #include "driver/state.h"
 #include "movegen/movegen.h"
+#include "search/linesearch.h"
 #include "search/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -270,6 +271,10 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
     return r;
 }
 
+// The search of a reply that neither the table nor the search's report knows.
+constexpr int GUESS_SEARCH_DEPTH = 4;
+constexpr uint64_t GUESS_SEARCH_NODES = 4000;
+
 Move guessReply(Move m) {
     if (!EngineState.hasPosition || m == 0) return 0;
     Position pos = GamePosition;
@@ -285,7 +290,14 @@ Move guessReply(Move m) {
     for (Move c : candidates) {
         if (const Move reply = legalMoveLike(pos, pieceMap, !side, m, c)) return reply;
     }
-    return 0;
+    // Neither: a move whose search was cut short. A small search of the reply finds one.
+    if (GamePly + 1 >= HISTORY_SIZE - 1) return 0;
+    HashHistory[GamePly + 1] = pos.hashKey;
+    const LineSearchRequest request = {&pos, pieceMap, !side, m, GamePly + 1, GUESS_SEARCH_DEPTH, 1,
+                                       GUESS_SEARCH_NODES};
+    Move line[GUESS_SEARCH_DEPTH];
+    if (searchLineEnd(request, line, GUESS_SEARCH_DEPTH) == 0) return 0;
+    return legalMoveLike(pos, pieceMap, !side, m, line[0]);
 }
 
 bool textNamesLastMove(const char* text) {

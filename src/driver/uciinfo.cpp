@@ -26,9 +26,9 @@ void printUciThinking(ThinkingKind kind, int depth, int, long, uint32_t nodes, M
     char scoreText[32];
     if (shown.mateMoves != 0)
         std::snprintf(scoreText, sizeof scoreText, "mate %d", shown.mateMoves);
-    else if (shown.score >= MATE_SCORE)
+    else if (shown.score >= MATE_SHOWN_BOUND)
         std::snprintf(scoreText, sizeof scoreText, "cp %d", int(MATE_SCORE));
-    else if (shown.score <= -MATE_SCORE)
+    else if (shown.score <= -MATE_SHOWN_BOUND)
         std::snprintf(scoreText, sizeof scoreText, "cp %d", -int(MATE_SCORE));
     else
         std::snprintf(scoreText, sizeof scoreText, "cp %d", shown.score);

@@ -15,8 +15,9 @@
 constexpr int PROOF_LIST_SIZE = MAX_MOVES + 3 * 64;
 using ProofList = Move[PROOF_LIST_SIZE];
 
-// The input and the clock are looked at once in this many positions.
-constexpr uint64_t PROOF_POLL_INTERVAL = 1024;
+// The input and the clock are looked at once in this many positions: a position near the end
+// of a proof tries every check, so the clock is read often enough to keep to the budget.
+constexpr uint64_t PROOF_POLL_INTERVAL = 256;
 
 constexpr int MAX_PROOF_PLIES = 2 * MAX_PROOF_MOVES;
 
@@ -247,6 +248,8 @@ static void startProof(const MateProofRequest& r) {
 static void buildMateLine(Colour side, Move lastMove, int moves, bool attacking, int ply,
                           LineRecord* line) {
     line->length = 0;
+    // The line has a budget of its own: a proof that took most of its budget still gets its line.
+    Proof.nodes = 0;
     Position& pos = Proof.pos;
     const Position start = pos;
     PieceMap startMap;

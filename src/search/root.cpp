@@ -39,7 +39,7 @@ static void printThinkingLine(ThinkingKind kind, int depth, int score, Move m) {
         SearchHooks.thinking(kind, depth, score, centiseconds, nodeCount, m);
         return;
     }
-    printXboardThinkingLine(kind, depth, score, centiseconds, nodeCount, m);
+    printXboardThinkingLine(kind, depth, plainScore(score), centiseconds, nodeCount, m);
 }
 
 // The move the table holds for the position with key, 0 for none.
@@ -76,6 +76,7 @@ static inline void announceRootMove(Move m, int number) {
 
 // The iteration's lines go to the report; the printer is called for each, best first.
 static void printIterationLines(int depth, const Move* moves, int lines) {
+    IterationReport.depth = depth;
     IterationReport.lineCount = lines;
     IterationReport.selDepth = deepestPly - GamePly;
     const int printed = SearchLimits.shownLineCount > 0 ? std::min(lines, SearchLimits.shownLineCount) : lines;
@@ -220,6 +221,13 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             Move shown[MAX_MOVES];
             for (int k = 0; k < lines; k++) shown[k] = IterationReport.lines[k].moves[0];
             printIterationLines(t, shown, lines);
+            // The line shown first is the move: its mate may be shorter than the one ranked first.
+            if (const int top = shownLineRank(0)) {
+                best = IterationReport.lines[top].moves[0] & MOVE_BODY_MASK;
+                moveToReturn = best;
+                replyToReturn = replies[ranked[top]];
+                completedScore = score = Score(IterationReport.scores[top]);
+            }
             if (SearchHooks.startNextIteration && t < lastIteration && !SearchHooks.startNextIteration(t))
                 break;
             continue;

@@ -130,6 +130,7 @@ struct InfoLine {
     int selDepth;
     int multiPv;
     std::vector<std::string> pv;
+    bool lowerBound;    // "lowerbound" followed the score
 };
 
 bool isNumber(const std::string& w, bool withSign) {
@@ -149,11 +150,13 @@ bool isMoveText(const std::string& w, bool nullAllowed) {
     return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
 }
 
-// "info depth D seldepth S multipv K score cp|mate X nodes N [nps X] hashfull H time T pv MOVE ...",
-// single spaces, nothing more; nps only from a time above 0.
+// "info depth D seldepth S multipv K score cp|mate X [lowerbound] nodes N [nps X] hashfull H time T
+// pv MOVE ...", single spaces, nothing more; nps only from a time above 0.
 bool readInfoLine(const std::string& l, InfoLine* info) {
     std::vector<std::string> w = words(l);
     if (w.size() < 18 || joined(w) != l) return false;
+    const bool lowerBound = w[10] == "lowerbound";
+    if (lowerBound) w.erase(w.begin() + 10);
     // Without nps the line is two words shorter.
     const bool withNps = w[12] == "nps";
     if (!withNps) w.insert(w.begin() + 12, {"nps", "0"});
@@ -175,7 +178,7 @@ bool readInfoLine(const std::string& l, InfoLine* info) {
         if (!isMoveText(m, false)) return false;
     if (info)
         *info = {std::stoi(w[2]), w[8] + " " + w[9], std::stol(w[11]), pv[0], std::stoi(w[4]),
-                 std::stoi(w[6]), pv};
+                 std::stoi(w[6]), pv, lowerBound};
     return true;
 }
 
