@@ -55,7 +55,8 @@ static bool visit() {
         Proof.cutShort = true;
         return false;
     }
-    if (Proof.nodes % PROOF_POLL_INTERVAL == 0) {
+    // From the first position on: a proof begun with the budget spent does not run at all.
+    if (Proof.nodes % PROOF_POLL_INTERVAL == 1) {
         if (SearchHooks.pollInput) SearchHooks.pollInput();
         if (stopFlag || timeBudgetSpent()) {
             Proof.cutShort = true;

@@ -82,8 +82,8 @@ constexpr uint64_t LINE_SEARCH_NODES = 4000;
 
 // The collected line cut at its first move that is not legal, then continued with the table's
 // moves (from an entry of any bound) while they are legal and lead to no position seen before,
-// then, where it is still shorter than depth, with a search of its own from its last position for
-// the depth left: at least half the depth in moves, unless the game ends sooner.
+// then, where it is still shorter than depth (and two moves), with a search of its own from its
+// last position for the depth left: at least half the depth in moves, unless the game ends sooner.
 static void legalLine(const LineRecord& collected, int depth, LineRecord& out) {
     Position pos = ReportRoot.pos;
     PieceMap pieceMap;
@@ -117,6 +117,8 @@ static void legalLine(const LineRecord& collected, int depth, LineRecord& out) {
         side = !side;
         last = m;
     }
+    // Two moves at least, so that a line names the reply expected to its move.
+    if (depth < 2) depth = 2;
     const int room = MAX_LINE_PLIES - out.length;
     const int ply = GamePly + out.length;
     if (out.length >= depth || room <= 0 || ply >= HISTORY_SIZE - 1) return;
