@@ -27,6 +27,7 @@ struct ProofState {
     uint64_t nodes;
     uint64_t budget;
     bool cutShort;
+    double deadline;
     // The move that last refuted (defence) or mated (attack) with this many plies to go.
     Move defenceKiller[MAX_PROOF_PLIES + 1];
     Move attackKiller[MAX_PROOF_PLIES + 1];
@@ -58,7 +59,7 @@ static bool visit() {
     // From the first position on: a proof begun with the budget spent does not run at all.
     if (Proof.nodes % PROOF_POLL_INTERVAL == 1) {
         if (SearchHooks.pollInput) SearchHooks.pollInput();
-        if (stopFlag || timeBudgetSpent()) {
+        if (stopFlag || timeBudgetSpent() || (Proof.deadline > 0.0 && elapsedSeconds >= Proof.deadline)) {
             Proof.cutShort = true;
             return false;
         }
@@ -237,6 +238,7 @@ static void startProof(const MateProofRequest& r) {
     Proof.nodes = 0;
     Proof.budget = r.nodeBudget;
     Proof.cutShort = false;
+    Proof.deadline = r.deadline;
     std::memset(Proof.defenceKiller, 0, sizeof Proof.defenceKiller);
     std::memset(Proof.attackKiller, 0, sizeof Proof.attackKiller);
     Proof.hint = r.hint;

@@ -29,6 +29,9 @@ static struct {
 // ran out is tried again only with at least twice the positions.
 constexpr uint64_t PROOF_MIN_NODES = 50000;
 constexpr uint64_t PROOF_SHARE_OF_NODES = 64;
+constexpr double PROOF_LEAST_SECONDS = 0.03;
+// A budget this long is no clock: a search by depth, nodes or until stopped.
+constexpr double CLOCK_LIMIT_SECONDS = 1.0e6;
 
 // The proofs of one root search, by the key of the position after the root move: a line's
 // distance does not change from one iteration to the next.
@@ -157,8 +160,14 @@ static const ProvedLine* proveLine(const LineRecord& line, bool rootSideMates) {
     LineRecord hint;
     hint.length = line.length - 1;
     std::memcpy(hint.moves, line.moves + 1, sizeof(Move) * size_t(hint.length));
+    // A proof never runs past the search's budget; on the clock it also takes no longer than
+    // the search has taken so far (a few hundredths of a second at least), so that the move goes
+    // out about when the search would have sent it.
+    const double elapsed = double(clockMilliseconds() - searchStartClock) / 1000.0;
+    const double deadline = SearchLimits.timeBudget >= CLOCK_LIMIT_SECONDS ? 0.0
+        : elapsed + (elapsed > PROOF_LEAST_SECONDS ? elapsed : PROOF_LEAST_SECONDS);
     const MateProofRequest request = {&pos, pieceMap, !ReportRoot.side, first, GamePly + 1,
-                                      MAX_PROOF_MOVES, budget, &hint};
+                                      MAX_PROOF_MOVES, budget, &hint, deadline};
     LineRecord proofLine;
     slot->key = pos.hashKey;
     slot->rootSideMates = rootSideMates;
