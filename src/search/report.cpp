@@ -48,6 +48,13 @@ static ProvedLine ProvedLines[PROVED_LINE_SLOTS];
 static int provedLineCount = 0;
 static int nextProvedSlot = 0;
 
+// The lines of the iteration last shown, in the order they are shown, and for each its rank in
+// the search's order; valid for the iteration of preparedDepth.
+static ShownLine PreparedLines[MAX_MOVES];
+static int preparedRanks[MAX_MOVES];
+static int preparedCount = 0;
+static int preparedDepth = -1;
+
 void beginIterationReport(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove) {
     ReportRoot.pos = pos;
     std::memcpy(ReportRoot.pieceMap, pieceMap, sizeof ReportRoot.pieceMap);
@@ -58,6 +65,7 @@ void beginIterationReport(const Position& pos, const PieceMap pieceMap, Colour s
     IterationReport.selDepth = 0;
     provedLineCount = 0;
     nextProvedSlot = 0;
+    preparedDepth = -1;
 }
 
 // The legal move of side at pos with m's identifying bits, or 0.
@@ -206,12 +214,6 @@ static void showScoredLine(const LineRecord& collected, int depth, int score, bo
     shown.line = proof->line;
 }
 
-// The lines of the iteration last shown, in the order they are shown, and for each its rank in
-// the search's order; valid for the iteration of preparedDepth.
-static ShownLine PreparedLines[MAX_MOVES];
-static int preparedRanks[MAX_MOVES];
-static int preparedCount = 0;
-static int preparedDepth = -1;
 
 // How good a shown line is for the side to move: a shorter mate above a longer one, an unproved
 // mate below every proved one and above every score, and the other way round for being mated.
