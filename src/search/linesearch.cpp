@@ -30,9 +30,9 @@ struct LineSearchState {
 
 static LineSearchState LS;
 
-// Positions without end cannot be: a search past its least depth stops at twice its budget, and
-// one still short of it at this many positions.
-constexpr uint64_t LINE_SEARCH_HARD_LIMIT = 4000000;
+// A search past its least depth stops at twice its budget, and one still short of it at this
+// many positions (a few hundredths of a second), with the line of the depth it completed.
+constexpr uint64_t LINE_SEARCH_HARD_LIMIT = 250000;
 
 static bool countPosition() {
     ++LS.nodes;

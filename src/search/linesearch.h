@@ -19,6 +19,7 @@ struct LineSearchRequest {
     int ply;              // the absolute ply of pos: the key history up to ply - 1 holds its past
     int depth;            // the depth the line lacks: the search deepens up to it
     int leastDepth;       // the search goes at least this deep, its node budget spent or not
+                          // (within a fixed bound of positions far above any budget)
     uint64_t nodeBudget;  // no deeper iteration starts beyond this many positions
 };
 
