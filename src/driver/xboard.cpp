@@ -19,7 +19,9 @@
 #include "search/strength.h"
 #include "search/tt.h"
 
-// The handshake's answer to `protover`: what this engine offers an interface.
+// The handshake's answer to `protover`: what this engine offers an interface. analyze=1 is the
+// protocol's default, but several interfaces offer analysis only to an engine that declares it;
+// ping=1 tells xboard it may synchronise with `ping`. done=1 ends the block.
 static const char* const FeatureLines[] = {
     "feature myname=\"Vornix Tolm 0204 KW\"\n",
     "feature reuse=1\n",
@@ -30,6 +32,8 @@ static const char* const FeatureLines[] = {
     "feature san=0\n",
     "feature time=1\n",
     "feature debug=1\n",
+    "feature analyze=1\n",
+    "feature ping=1\n",
     "feature done=1\n",
 };
 
