@@ -259,7 +259,7 @@ protected:
         }
     }
 
-    // The first word of a file the interface's shell writes, once it is there.
+    // The words of a file the interface's shell writes, once it has written them.
     bool readWords(const std::string& name, std::vector<std::string>& out) {
         return waitFor([&] {
             out = words(readFile(folder_ + "/" + name));
