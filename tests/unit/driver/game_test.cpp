@@ -93,17 +93,13 @@ TEST_F(GameTakeBack, LeavesTheGameAsIfSetUpAfreshFromTheRemainingMoves) {
     }
 }
 
-TEST_F(GameTakeBack, SetupWithoutASideLetterKeepsTheSideItGave) {
-    // The side letter x is not read: the side stays as it was when the game began, black here.
+TEST_F(GameTakeBack, SetupWithAnotherSideLetterLeavesNoPosition) {
+    // A side letter other than w or b is no side: the position before it does not stay.
     ASSERT_TRUE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"));
-    ASSERT_TRUE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 x - - 0 1"));
-    ASSERT_EQ(BLACK, EngineState.sideToMove);
-    const GameSnapshot start = snapshot();
-    ASSERT_NE(0u, playUserMove("e8d7"));
-    ASSERT_NE(0u, playUserMove("e2e4"));
-    ASSERT_NE(0u, playUserMove("d7d6"));
-    ASSERT_TRUE(takeBackPlies(3));
-    expectSame(start, snapshot());
+    ASSERT_FALSE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 x - - 0 1"));
+    EXPECT_FALSE(gameHasPosition());
+    EXPECT_EQ(0u, playUserMove("e8d7"));
+    EXPECT_EQ(0, pliesToTakeBack());
 }
 
 TEST_F(GameTakeBack, EngineMovesAreTakenBackLikeUserMoves) {
