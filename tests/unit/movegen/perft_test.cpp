@@ -83,6 +83,7 @@ TEST(Perft, CapturesAndQuietMovesTogetherAreTheLegalMoves) {
     for (const std::string& fen : fens) {
         Board b = setUp(fen);
         expectSplitMatchesLegal(b, b.side, 0, fen);
+        expectSplitMatchesLegal(b, b.side, b.lastMove, fen);
         // One ply further, with and without the move just played (en passant comes and goes).
         MoveList root;
         const int n = generateLegalMoves(b.pos, b.map, root, b.side, 0);
