@@ -11,7 +11,7 @@
 // its rook's home square, captures included (a rook taken in its corner takes the right with it).
 // A move keeps CastleRightsKept[from] & CastleRightsKept[to]. So a right that is set always has
 // its king and its rook at home, which setup sees to as well.
-inline constexpr uint64_t CastleRightsKept[64] = {
+inline constexpr uint8_t CastleRightsKept[64] = {
     15 & ~CASTLE_WQ, 15, 15, 15, 15 & ~(CASTLE_WK | CASTLE_WQ), 15, 15, 15 & ~CASTLE_WK,
     15, 15, 15, 15, 15, 15, 15, 15,
     15, 15, 15, 15, 15, 15, 15, 15,
