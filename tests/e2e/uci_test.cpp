@@ -860,6 +860,24 @@ TEST_P(UciTest, BookAnswersOnlyAGoOnTheClock) {
     EXPECT_TRUE(s.quit());
 }
 
+// A position set up from its FEN has the book's key of the same position reached by moves, the
+// en-passant key included when a pawn may take (the Czech Benoni after 3...e5).
+TEST_P(UciTest, BookKnowsASetUpPositionByItsEnPassantKey) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    UciSession s(GetParam(), true);
+    ASSERT_TRUE(s.ok());
+    const std::string byMoves = s.search("position startpos moves d2d4 g8f6 c2c4 c7c5 d4d5 e7e5\n"
+                                         "go wtime 60000 btime 60000\n");
+    const std::string byFen =
+        s.search("position fen rnbqkb1r/pp1p1ppp/5n2/2pPp3/2P5/8/PP2PPPP/RNBQKBNR w KQkq e6 0 4\n"
+                 "go wtime 60000 btime 60000\n");
+    for (const std::string& out : {byMoves, byFen}) {
+        EXPECT_NE(std::string::npos, out.find("info string Bookmove:move ")) << out;
+        EXPECT_TRUE(infoLines(out).empty()) << out;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
 TEST_P(UciTest, OptionsAreTaken) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
