@@ -119,7 +119,8 @@ static Move doublePushOfField(const char* field, const Position& pos, Colour sid
     return packMove(from, to, to, PAWN, PAWN, EMPTY, pos.castleRights);
 }
 
-bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& side, Move* lastMove) {
+bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& side,
+                   Move* lastMove) {
     if (line == nullptr) return false;
     const char* cursor = line;
     while (isBlank(*cursor)) ++cursor;

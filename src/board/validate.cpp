@@ -26,7 +26,8 @@ bool boardIsConsistent(const Position& pos, const PieceMap pieceMap) {
     for (const Home& h : Homes) {
         if (!(pos.castleRights & h.right)) continue;
         const Bitboard own = pos.sets[h.colour];
-        if (!(own & pos.sets[KING] & (Bitboard(1) << h.king)) || !(own & pos.sets[ROOK] & (Bitboard(1) << h.rook)))
+        if (!(own & pos.sets[KING] & (Bitboard(1) << h.king)) ||
+            !(own & pos.sets[ROOK] & (Bitboard(1) << h.rook)))
             return false;
     }
 

@@ -278,7 +278,8 @@ bool textNamesLastMove(const char* text) {
     PieceMap pieceMap;
     std::memcpy(pieceMap, PieceMapBeforeLastMove, sizeof pieceMap);
     const Colour mover = !EngineState.sideToMove;
-    const Square epSquare = enPassantTarget(gameMoveCount >= 2 ? GameMoves[gameMoveCount - 2] : setupLastMove);
+    const Square epSquare =
+        enPassantTarget(gameMoveCount >= 2 ? GameMoves[gameMoveCount - 2] : setupLastMove);
     const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare);
     return m != 0 && (m & MOVE_KEY_MASK) == (last & MOVE_KEY_MASK);
 }
