@@ -13,7 +13,7 @@
 #include "driver/legality.h"
 #include "driver/state.h"
 #include "movegen/movegen.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"

@@ -9,7 +9,7 @@
 #include "board/history.h"
 #include "search/limits.h"
 #include "search/line.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"

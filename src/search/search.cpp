@@ -11,7 +11,7 @@
 #include "board/history.h"
 #include "search/limits.h"
 #include "search/line.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/strength.h"
 #include "search/tt.h"
 

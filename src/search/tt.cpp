@@ -11,7 +11,7 @@
 
 #include "board/comment.h"
 #include "board/target.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
 
 TranspositionTableRecord TranspositionTable = {64, 43, 2097152, nullptr};

@@ -12,7 +12,7 @@
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 

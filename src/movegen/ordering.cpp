@@ -1,4 +1,4 @@
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 #include <algorithm>
 #include <cstring>
