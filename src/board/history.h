@@ -3,6 +3,7 @@
 // writes the game's part); the searches and the evaluation only borrow them.
 #pragma once
 
+#include "board/perthread.h"
 #include "board/types.h"
 
 constexpr int HISTORY_SIZE = 1088;
@@ -11,5 +12,6 @@ constexpr int HISTORY_SIZE = 1088;
 extern int GamePly;
 
 // HashHistory[0..GamePly] hold the keys of the game's positions in order when a search starts;
-// the searches write the entries above GamePly for their own plies.
-extern Key HashHistory[HISTORY_SIZE];
+// the searches write the entries above GamePly for their own plies. Each thread has its own: the
+// driver's is the command loop's, and a helper search starts from a copy of the game's part.
+extern PER_THREAD Key HashHistory[HISTORY_SIZE];

@@ -17,6 +17,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // The en-passant square of the last setboard line, when it names a capture that the rules allow:
@@ -53,6 +54,7 @@ void initEngine() {
 }
 
 void shutdownEngine() {
+    setSearchThreads(1);
     freeHashTable();
     closeBook();
 }

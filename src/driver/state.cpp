@@ -14,6 +14,6 @@ EngineStateRecord EngineState = StartEngineState;
 Position GamePosition;
 PieceMap GamePieceMap;
 int GamePly;
-Key HashHistory[HISTORY_SIZE];
+PER_THREAD Key HashHistory[HISTORY_SIZE];
 
 void resetEngineState() { EngineState = StartEngineState; }
