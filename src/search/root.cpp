@@ -141,7 +141,7 @@ static bool searchSeveralLines(Position& pos, PieceMap pieceMap, Colour side, in
 
 Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove) {
     nodeCount = 0;
-    nodesSearched = 0;
+    resetReportedNodes();
     searchStartClock = clockMilliseconds();
     if (GamePly < HISTORY_SIZE) HashHistory[GamePly] = pos.hashKey;
     elapsedSeconds = 0.0;

@@ -298,6 +298,8 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         if ((e->bound == BOUND_EXACT || e->bound == BOUND_LOWER) && (e->move & MOVE_KEY_MASK))
             hashMove = e->move & MOVE_KEY_MASK;
     }
+    // A move the board cannot carry is no move: the node goes on as without one.
+    if (hashMove && !hashMoveIsPlayable(pos, pieceMap, side, hashMove, lastMove)) hashMove = 0;
 
     // Null move: if passing still holds beta at reduced depth, the node is very likely a cut;
     // a shallow verification search guards against zugzwang.
@@ -321,7 +323,6 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         const Move m = internalIterativeDeepening(pos, pieceMap, side, depth - 2, ply, lastMove, alpha, beta);
         if (m) hashMove = m & MOVE_KEY_MASK;
     }
-    if (hashMove && !hashMoveIsPlayable(pos, pieceMap, side, hashMove, lastMove)) hashMove = 0;
 
     NodeWindow w = {alpha, beta, true, 0, BOUND_UPPER};
     const Bitboard testFrom = squaresToTest(pos, side, nodeInCheck);

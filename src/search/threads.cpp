@@ -213,6 +213,11 @@ void publishHelperNodes() {
     if (ownRecord) ownRecord->nodes.store(nodesSearched, std::memory_order_relaxed);
 }
 
+void resetReportedNodes() {
+    nodesSearched = 0;
+    for (int i = 0; i < helperCount; i++) Helpers[i].nodes.store(0, std::memory_order_relaxed);
+}
+
 uint64_t reportedNodes() {
     uint64_t total = nodesSearched;
     for (int i = 0; i < helperCount; i++) total += Helpers[i].nodes.load(std::memory_order_relaxed);

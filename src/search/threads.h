@@ -38,6 +38,9 @@ void stopHelperSearches();
 // In a helper: shows its node count to reportedNodes.
 void publishHelperNodes();
 
+// Every thread's count of reported nodes to 0, for a new search; between searches only.
+void resetReportedNodes();
+
 // The nodes of the search under way (or the last one), over every thread: the main search's own
 // count and what the helpers have shown of theirs.
 uint64_t reportedNodes();
