@@ -36,18 +36,27 @@ struct HelperRecord {
     std::atomic<uint64_t> nodes;
 };
 
-HelperRecord Helpers[MAX_SEARCH_THREADS - 1];
+// The helpers and what they wait on. The pool is made on first use and never destroyed, so that
+// the program may end with helpers still waiting in it (they end with the process).
+struct HelperPool {
+    HelperRecord helpers[MAX_SEARCH_THREADS - 1];
+    // Under mutex: a new search is a new generation.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    uint64_t searchGeneration = 0;
+    int busyHelpers = 0;
+    int startedHelpers = 0;
+    bool endingHelpers = false;
+};
+
+HelperPool& pool() {
+    static HelperPool* const p = new HelperPool();
+    return *p;
+}
+
 int helperCount = 0;
 bool helpersSearching = false;  // started and not yet stopped (the main thread's view)
-
-// The pool's state, under poolMutex: a new search is a new generation.
-std::mutex poolMutex;
-std::condition_variable helpersWake;
-std::condition_variable helpersDone;
-uint64_t searchGeneration = 0;
-int busyHelpers = 0;
-int startedHelpers = 0;
-bool endingHelpers = false;
 
 PER_THREAD HelperRecord* ownRecord = nullptr;
 
@@ -116,37 +125,40 @@ void searchAsHelper(HelperRecord& h) {
 }
 
 void runHelper(HelperRecord* h) {
+    HelperPool& p = pool();
     searchThreadNumber = h->number;
     ownRecord = h;
-    std::unique_lock<std::mutex> lock(poolMutex);
+    std::unique_lock<std::mutex> lock(p.mutex);
     h->history = HashHistory;
     h->killers = KillerTable;
     h->counters = CounterMoveTable;
-    uint64_t seen = searchGeneration;
-    startedHelpers++;
-    helpersDone.notify_all();
+    uint64_t seen = p.searchGeneration;
+    p.startedHelpers++;
+    p.done.notify_all();
     for (;;) {
-        helpersWake.wait(lock, [&] { return endingHelpers || searchGeneration != seen; });
-        if (endingHelpers) return;
-        seen = searchGeneration;
+        p.wake.wait(lock, [&] { return p.endingHelpers || p.searchGeneration != seen; });
+        if (p.endingHelpers) return;
+        seen = p.searchGeneration;
         lock.unlock();
         searchAsHelper(*h);
         publishHelperNodes();
         lock.lock();
-        if (--busyHelpers == 0) helpersDone.notify_all();
+        if (--p.busyHelpers == 0) p.done.notify_all();
     }
 }
 
 void endHelpers() {
+    if (helperCount == 0) return;
+    HelperPool& p = pool();
     {
-        std::lock_guard<std::mutex> lock(poolMutex);
-        endingHelpers = true;
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.endingHelpers = true;
     }
-    helpersWake.notify_all();
-    for (int i = 0; i < helperCount; i++) Helpers[i].thread.join();
-    std::lock_guard<std::mutex> lock(poolMutex);
-    endingHelpers = false;
-    startedHelpers = 0;
+    p.wake.notify_all();
+    for (int i = 0; i < helperCount; i++) p.helpers[i].thread.join();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.endingHelpers = false;
+    p.startedHelpers = 0;
     helperCount = 0;
 }
 
@@ -157,13 +169,15 @@ void setSearchThreads(int threads) {
     if (helpers == helperCount) return;
     stopHelperSearches();
     endHelpers();
+    if (helpers == 0) return;
+    HelperPool& p = pool();
     for (int i = 0; i < helpers; i++) {
-        Helpers[i].number = i + 1;
-        Helpers[i].nodes.store(0, std::memory_order_relaxed);
-        Helpers[i].thread = std::thread(runHelper, &Helpers[i]);
+        p.helpers[i].number = i + 1;
+        p.helpers[i].nodes.store(0, std::memory_order_relaxed);
+        p.helpers[i].thread = std::thread(runHelper, &p.helpers[i]);
     }
-    std::unique_lock<std::mutex> lock(poolMutex);
-    helpersDone.wait(lock, [&] { return startedHelpers == helpers; });
+    std::unique_lock<std::mutex> lock(p.mutex);
+    p.done.wait(lock, [&] { return p.startedHelpers == helpers; });
     helperCount = helpers;
 }
 
@@ -172,11 +186,12 @@ int searchThreads() { return helperCount + 1; }
 void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove,
                          const Move* rootMoves, int rootMoveCount, Move firstMove, int depthLimit) {
     if (helperCount == 0 || rootMoveCount <= 0) return;
+    HelperPool& p = pool();
     {
-        std::lock_guard<std::mutex> lock(poolMutex);
+        std::lock_guard<std::mutex> lock(p.mutex);
         const int keys = std::min(GamePly + 1, HISTORY_SIZE);
         for (int i = 0; i < helperCount; i++) {
-            HelperRecord& h = Helpers[i];
+            HelperRecord& h = p.helpers[i];
             h.pos = pos;
             std::memcpy(h.pieceMap, pieceMap, sizeof h.pieceMap);
             h.side = side;
@@ -190,11 +205,11 @@ void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour si
             std::memcpy(h.counters, CounterMoveTable, sizeof CounterMoveTable);
             h.nodes.store(0, std::memory_order_relaxed);
         }
-        busyHelpers = helperCount;
-        searchGeneration++;
+        p.busyHelpers = helperCount;
+        p.searchGeneration++;
     }
     helpersSearching = true;
-    helpersWake.notify_all();
+    p.wake.notify_all();
 }
 
 void stopHelperSearches() {
@@ -202,8 +217,9 @@ void stopHelperSearches() {
     const int stopped = stopFlag;
     stopFlag = 1;
     {
-        std::unique_lock<std::mutex> lock(poolMutex);
-        helpersDone.wait(lock, [] { return busyHelpers == 0; });
+        HelperPool& p = pool();
+        std::unique_lock<std::mutex> lock(p.mutex);
+        p.done.wait(lock, [&] { return p.busyHelpers == 0; });
     }
     helpersSearching = false;
     stopFlag = stopped;
@@ -215,11 +231,11 @@ void publishHelperNodes() {
 
 void resetReportedNodes() {
     nodesSearched = 0;
-    for (int i = 0; i < helperCount; i++) Helpers[i].nodes.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < helperCount; i++) pool().helpers[i].nodes.store(0, std::memory_order_relaxed);
 }
 
 uint64_t reportedNodes() {
     uint64_t total = nodesSearched;
-    for (int i = 0; i < helperCount; i++) total += Helpers[i].nodes.load(std::memory_order_relaxed);
+    for (int i = 0; i < helperCount; i++) total += pool().helpers[i].nodes.load(std::memory_order_relaxed);
     return total;
 }
