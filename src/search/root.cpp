@@ -140,6 +140,7 @@ static bool searchSeveralLines(Position& pos, PieceMap pieceMap, Colour side, in
 }
 
 Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove) {
+    waitForHelpers();
     nodeCount = 0;
     resetReportedNodes();
     searchStartClock = clockMilliseconds();
@@ -305,7 +306,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         }
     }
 
-    stopHelperSearches();
+    releaseHelperSearches();
     refreshElapsed();
     std::fflush(stdout);
     RootReport.searched = 1;

@@ -56,7 +56,9 @@ HelperPool& pool() {
 }
 
 int helperCount = 0;
-bool helpersSearching = false;  // started and not yet stopped (the main thread's view)
+bool helpersSearching = false;  // started and not yet waited for (the main thread's view)
+bool helpersReleased = false;   // told to stop by releaseHelperSearches
+int stopBeforeRelease = 0;      // stopFlag as the release found it
 
 PER_THREAD HelperRecord* ownRecord = nullptr;
 
@@ -167,7 +169,7 @@ void endHelpers() {
 void setSearchThreads(int threads) {
     const int helpers = std::clamp(threads, 1, MAX_SEARCH_THREADS) - 1;
     if (helpers == helperCount) return;
-    stopHelperSearches();
+    waitForHelpers();
     endHelpers();
     if (helpers == 0) return;
     HelperPool& p = pool();
@@ -186,6 +188,7 @@ int searchThreads() { return helperCount + 1; }
 void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove,
                          const Move* rootMoves, int rootMoveCount, Move firstMove, int depthLimit) {
     if (helperCount == 0 || rootMoveCount <= 0) return;
+    waitForHelpers();
     HelperPool& p = pool();
     {
         std::lock_guard<std::mutex> lock(p.mutex);
@@ -212,17 +215,24 @@ void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour si
     p.wake.notify_all();
 }
 
-void stopHelperSearches() {
-    if (!helpersSearching) return;
-    const int stopped = stopFlag;
+void releaseHelperSearches() {
+    if (!helpersSearching || helpersReleased) return;
+    stopBeforeRelease = stopFlag;
     stopFlag = 1;
+    helpersReleased = true;
+}
+
+void waitForHelpers() {
+    if (!helpersSearching) return;
+    releaseHelperSearches();
     {
         HelperPool& p = pool();
         std::unique_lock<std::mutex> lock(p.mutex);
         p.done.wait(lock, [&] { return p.busyHelpers == 0; });
     }
     helpersSearching = false;
-    stopFlag = stopped;
+    helpersReleased = false;
+    stopFlag = stopBeforeRelease;
 }
 
 void publishHelperNodes() {

@@ -31,9 +31,15 @@ int searchThreads();
 void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove,
                          const Move* rootMoves, int rootMoveCount, Move firstMove, int depthLimit);
 
-// Stops the helpers and waits until every one is idle; stopFlag is left as it was found. Nothing
-// when none was started.
-void stopHelperSearches();
+// Called by the main root search as it ends: stopFlag is set, and every helper leaves its search
+// at its next node, storing nothing more. The move can be played meanwhile.
+void releaseHelperSearches();
+
+// Waits until every helper is idle, and puts stopFlag back as it was before the release set it
+// (releasing the helpers first if the search has not). Called before anything that they read
+// changes: the next search, the table rebuilt or freed, the number of threads. Nothing when no
+// helper searches.
+void waitForHelpers();
 
 // In a helper: shows its node count to reportedNodes.
 void publishHelperNodes();

@@ -13,6 +13,7 @@
 #include "board/target.h"
 #include "movegen/ordering.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 TranspositionTableRecord TranspositionTable = {64, 43, 2097152, nullptr};
 
@@ -50,6 +51,8 @@ static void emptyEntries(TTSlot* entries, int count) {
 }
 
 void freeHashTable() {
+    // Helpers leaving their last search may still read the table.
+    waitForHelpers();
     if (TranspositionTable.entries != EmergencyEntries) std::free(TranspositionTable.entries);
     TranspositionTable.entries = nullptr;
 }

@@ -211,8 +211,11 @@ TEST_F(ThreadsTest, RootSearchWithHelpersThenOnOneThreadAgain) {
         EXPECT_EQ(0, std::memcmp(&before, &GamePosition, sizeof before));
         EXPECT_EQ(0, std::memcmp(pieceMapBefore, GamePieceMap, sizeof pieceMapBefore));
         EXPECT_EQ(historyBefore, std::vector<Key>(HashHistory, HashHistory + GamePly + 1));
-        EXPECT_EQ(0, int(stopFlag));
         EXPECT_GE(reportedNodes(), nodesSearched);
+        // The helpers told to stop as the move was found, and idle once waited for.
+        EXPECT_EQ(1, int(stopFlag));
+        waitForHelpers();
+        EXPECT_EQ(0, int(stopFlag));
 
         setSearchThreads(2);
         setUp(fen);
