@@ -28,6 +28,7 @@ struct HelperRecord {
     Move rootMoves[MAX_MOVES];
     int rootMoveCount;
     Move firstMove;
+    int gamePly;
     // The helper's own tables, as it found them when it started.
     Key* history;
     Move (*killers)[2];
@@ -70,6 +71,7 @@ void searchAsHelper(HelperRecord& h) {
     const Colour side = h.side;
     const Move lastMove = h.lastMove;
     const Key rootKey = pos.hashKey;
+    GamePly = h.gamePly;
     Move* list = h.rootMoves;
     const int count = h.rootMoveCount;
     nodeCount = 0;
@@ -203,6 +205,7 @@ void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour si
             std::copy(rootMoves, rootMoves + rootMoveCount, h.rootMoves);
             h.rootMoveCount = rootMoveCount;
             h.firstMove = firstMove;
+            h.gamePly = GamePly;
             std::memcpy(h.history, HashHistory, sizeof(Key) * size_t(keys));
             std::memcpy(h.killers, KillerTable, sizeof KillerTable);
             std::memcpy(h.counters, CounterMoveTable, sizeof CounterMoveTable);

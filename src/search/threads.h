@@ -26,7 +26,7 @@ int searchThreads();
 
 // Called by the main root search before its first iteration: every helper starts on a copy of
 // the root (position, side, last move, the root moves in their order, the first one first) and of
-// the calling thread's key history up to GamePly and ordering tables. Helpers of odd number search
+// the calling thread's GamePly, key history up to it and ordering tables. Helpers of odd number search
 // each iteration one ply deeper than the main search would. No iteration beyond depthLimit.
 void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove,
                          const Move* rootMoves, int rootMoveCount, Move firstMove, int depthLimit);
