@@ -12,6 +12,7 @@
 #include "search/linesearch.h"
 #include "search/mateproof.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 IterationReportRecord IterationReport;
@@ -277,9 +278,9 @@ void printPlayedLine(int depth, int score, const LineRecord& line, bool lowerBou
     const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
     const Move m = line.length > 0 ? line.moves[0] : 0;
     if (SearchHooks.thinking)
-        SearchHooks.thinking(THINKING_PLAYED, depth, score, centiseconds, nodeCount, m);
+        SearchHooks.thinking(THINKING_PLAYED, depth, score, centiseconds, reportedNodes(), m);
     else
-        printXboardThinkingLine(THINKING_PLAYED, depth, plainScore(score), centiseconds, nodeCount, m);
+        printXboardThinkingLine(THINKING_PLAYED, depth, plainScore(score), centiseconds, reportedNodes(), m);
 }
 
 constexpr int XBOARD_MATE_SCORE = 100000;
@@ -299,7 +300,7 @@ int plainScore(int score) {
 }
 
 void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint32_t nodes, Move move) {
+                             uint64_t nodes, Move move) {
     // Analysis plays nothing, and a search on a guess that did not come is thrown away.
     if (kind == THINKING_PLAYED) return;
     if (kind != THINKING_ITERATION) {
@@ -310,8 +311,8 @@ void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centi
     }
     static ShownLine shown;
     showLine(IterationReport.rank, shown);
-    std::printf("%i %i %li %lu", depth, xboardScore(shown), centiseconds,
-                static_cast<unsigned long>(nodes));
+    std::printf("%i %i %li %llu", depth, xboardScore(shown), centiseconds,
+                static_cast<unsigned long long>(nodes));
     char text[6];
     for (int i = 0; i < shown.line.length; i++) {
         moveText(shown.line.moves[i], text);

@@ -18,7 +18,7 @@
 #include "search/limits.h"
 #include "search/linesearch.h"
 #include "search/mateproof.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -35,7 +35,7 @@ struct SeenLine {
 };
 std::vector<SeenLine> seenLines;
 
-void keepIterationLines(ThinkingKind kind, int depth, int, long, uint32_t, Move) {
+void keepIterationLines(ThinkingKind kind, int depth, int, long, uint64_t, Move) {
     if (kind != THINKING_ITERATION) return;
     SeenLine s;
     s.depth = depth;
@@ -242,6 +242,16 @@ TEST_F(LinesTest, EveryLineHoldsHalfItsDepthAndShowingThemChangesNoSearch) {
     }
 }
 
+// Every word of the transposition table.
+std::vector<uint64_t> tableWords() {
+    std::vector<uint64_t> words;
+    for (int i = 0; i < TranspositionTable.hashEntryCount; i++) {
+        words.push_back(TranspositionTable.entries[i].keyCheck.load());
+        words.push_back(TranspositionTable.entries[i].data.load());
+    }
+    return words;
+}
+
 // The search at a line's end: at least its least depth in moves, legal in turn, shorter only where
 // the game ends; it writes no table entry and no killer.
 TEST_F(LinesTest, LineSearchGoesTheLeastDepthAndEndsOnlyWithTheGame) {
@@ -260,8 +270,7 @@ TEST_F(LinesTest, LineSearchGoesTheLeastDepthAndEndsOnlyWithTheGame) {
     for (const EndCase& c : cases) {
         setUp(c.fen);
         search(3);
-        const std::vector<TTEntry> table(TranspositionTable.entries,
-                                         TranspositionTable.entries + TranspositionTable.hashEntryCount);
+        const std::vector<uint64_t> table = tableWords();
         static Move killers[KILLER_ROWS][2];
         std::memcpy(killers, KillerTable, sizeof killers);
         const LineSearchRequest request = {&GamePosition, GamePieceMap, side, 0, GamePly, c.depth,
@@ -278,8 +287,7 @@ TEST_F(LinesTest, LineSearchGoesTheLeastDepthAndEndsOnlyWithTheGame) {
         else
             EXPECT_GE(line.length, c.leastDepth) << c.fen;
         EXPECT_EQ(c.mate, mate) << c.fen;
-        EXPECT_EQ(0, std::memcmp(table.data(), TranspositionTable.entries, sizeof(TTEntry) * table.size()))
-            << c.fen;
+        EXPECT_TRUE(table == tableWords()) << c.fen;
         EXPECT_EQ(0, std::memcmp(killers, KillerTable, sizeof killers)) << c.fen;
     }
 }
@@ -320,7 +328,7 @@ TEST_F(LinesTest, ShorterMatesRankAboveLongerOnesAndNoneShowsAsCentipawns) {
 
 // A proof that would run past the move's clock is given up: the mate shows as not proved, and
 // its line is still the search's, legal in turn.
-void showLinesWithTheClockSpent(ThinkingKind kind, int depth, int, long, uint32_t, Move) {
+void showLinesWithTheClockSpent(ThinkingKind kind, int depth, int, long, uint64_t, Move) {
     if (kind != THINKING_ITERATION) return;
     const double budget = SearchLimits.timeBudget;
     SearchLimits.timeBudget = 0.0;

@@ -12,7 +12,7 @@
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -279,7 +279,7 @@ TEST_F(SearchTest, NodeEnteredAfterAStopSearchesNothing) {
 
 // The root moves searched in each completed iteration, as the thinking printer sees them.
 std::vector<int> movesSearchedPerIteration;
-void recordIteration(ThinkingKind kind, int, int, long, uint32_t, Move) {
+void recordIteration(ThinkingKind kind, int, int, long, uint64_t, Move) {
     if (kind == THINKING_ITERATION) movesSearchedPerIteration.push_back(SearchProgress.movesSearched);
 }
 
@@ -309,7 +309,7 @@ struct ShownRecord {
 };
 std::vector<ShownRecord> shownLines;
 int failHighsShown = 0;
-void recordShown(ThinkingKind kind, int depth, int, long, uint32_t, Move move) {
+void recordShown(ThinkingKind kind, int depth, int, long, uint64_t, Move move) {
     if (kind == THINKING_HEADER) return;
     if (kind == THINKING_ITERATION && IterationReport.rank != 0) return;
     failHighsShown += kind == THINKING_FAIL_HIGH;
