@@ -178,7 +178,7 @@ static bool laterPositionWaits = false;
 // "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES" for the analysis under way (or the last one).
 static void printAnalysisStatus() {
     const int left = SearchProgress.moveCount - SearchProgress.movesSearched;
-    printf("stat01: %li %lu %i %i %i\n", long(elapsedSeconds * 100.0), static_cast<unsigned long>(nodeCount),
+    printf("stat01: %li %llu %i %i %i\n", long(elapsedSeconds * 100.0), static_cast<unsigned long long>(nodesSearched),
            SearchProgress.depth, left > 0 ? left : 0, SearchProgress.moveCount);
     fflush(stdout);
 }
@@ -400,7 +400,7 @@ static bool namesGuess(const char* line) {
 
 // Thinking lines while pondering only with `post`, as the protocol has it, with the whole line.
 static void printPonderThinking(ThinkingKind kind, int depth, int score, long centiseconds,
-                                uint32_t nodes, Move move) {
+                                uint64_t nodes, Move move) {
     if (EngineState.postThinking) printXboardAnalysisLine(kind, depth, score, centiseconds, nodes, move);
 }
 
