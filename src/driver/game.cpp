@@ -240,6 +240,8 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
             SearchLimits.nodeLimit = plan.nodeLimit;
         SearchLimits.shownLineCount = std::max(limits.lineCount, 1);
         SearchLimits.lineCount = std::max(limits.lineCount, plan.lineCount);
+        // A weaker player knows fewer moves of theory: past them it thinks for itself.
+        if (GamePly >= strengthBookPlies(Strength.elo)) SearchLimits.consultBook = 0;
     }
     // An analysis thinks for whichever side is to move; every other search is for the engine's.
     if (!EngineState.analyzeMode) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "book/book.h"
 #include "search/ordering.h"
 
 StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
@@ -13,7 +14,8 @@ namespace {
 
 // The levels' plans at their anchor ratings; between two anchors the node budget is interpolated
 // on a logarithmic scale, the window and the temperature on a straight one. Measured on the
-// ladder against stockfish held to the same ratings.
+// ladder against stockfish held to the same ratings: the plans of 1450, 1650 and 1850 were first
+// tried at 1400, 1600 and 1800, and played about 50 above those names.
 struct LevelAnchor {
     int elo;
     double nodes;
@@ -22,7 +24,7 @@ struct LevelAnchor {
 };
 constexpr LevelAnchor ANCHORS[] = {
     {800, 280, 166, 73},    {1000, 700, 150, 65},     {1200, 2000, 120, 50},
-    {1400, 37000, 74, 27},  {1600, 150000, 51, 17},   {1800, 2000000, 20, 6},
+    {1450, 37000, 74, 27},  {1650, 150000, 51, 17},   {1850, 2000000, 20, 6},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
@@ -63,6 +65,12 @@ StrengthPlan strengthPlan(int elo) {
     plan.window = int(std::lround(a.window + f * (b.window - a.window)));
     plan.temperature = std::max(1, int(std::lround(a.temperature + f * (b.temperature - a.temperature))));
     return plan;
+}
+
+int strengthBookPlies(int elo) {
+    if (elo >= STRENGTH_FULL_BOOK_ELO) return BOOK_MAX_PLY + 1;
+    // Two moves a side at the lowest level, a move more every hundred points.
+    return 4 + (std::max(elo, STRENGTH_MIN_ELO) - STRENGTH_MIN_ELO) / 50;
 }
 
 void setStrength(int limited, int elo) {

@@ -41,6 +41,14 @@ bool strengthLimited();
 // The plan of a level (STRENGTH_MIN_ELO .. STRENGTH_FULL_ELO - 1).
 StrengthPlan strengthPlan(int elo);
 
+// From this level on the book plays as at full strength, through the first BOOK_MAX_PLY + 1 plies.
+constexpr int STRENGTH_FULL_BOOK_ELO = 1500;
+
+// The plies of a game, from its start, in which the book answers at a level: below
+// STRENGTH_FULL_BOOK_ELO a weaker player knows less theory, from 4 plies at STRENGTH_MIN_ELO
+// (two moves a side) to 17 just below it.
+int strengthBookPlies(int elo);
+
 // Sets the limit on or off, and the level (clamped to the levels offered) it plays at when on.
 void setStrength(int limited, int elo);
 
