@@ -230,8 +230,17 @@ static Move legalMoveLike(Position& pos, PieceMap pieceMap, Colour side, Move la
     return 0;
 }
 
+// The share of the full engine's time that the last search's move takes, 0 for none.
+static double thinkingShare = 0.0;
+
+double limitedThinkingSeconds(double fullSeconds) {
+    if (!Strength.thinking || fullSeconds <= 0.0 || fullSeconds >= NO_TIME_LIMIT) return 0.0;
+    return thinkingShare * fullSeconds;
+}
+
 Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
     SearchLimits = limits;
+    thinkingShare = 0.0;
     // A weaker level: a node budget, several lines, and the move drawn among the best of them.
     const bool weakened = atStrength && strengthLimited() && !EngineState.analyzeMode;
     const StrengthPlan plan = weakened ? strengthPlan(Strength.elo) : StrengthPlan{};
@@ -268,6 +277,9 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
             RootReport.expectedReply = line.length > 1 ? line.moves[1] : 0;
         }
     }
+    // Drawn for every move the level searched, whether it waits or not: the thinking times of a
+    // game come again from its seed as its moves do.
+    if (weakened && RootReport.searched) thinkingShare = drawThinkingShare();
     return r;
 }
 

@@ -8,7 +8,7 @@
 #include "book/book.h"
 #include "search/ordering.h"
 
-StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
+StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0, 1, 1};
 
 namespace {
 
@@ -30,6 +30,9 @@ constexpr LevelAnchor ANCHORS[] = {
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
 
 constexpr int LIMITED_LINES = 4;
+
+// Sets the thinking times' generator apart from the moves' one, from the same seed.
+constexpr uint64_t THINKING_STREAM = 0x5DEECE66DULL << 32;
 
 // splitmix64: a small generator whose every seed gives a good sequence.
 uint64_t nextLot(uint64_t& state) {
@@ -85,6 +88,7 @@ void setStrengthSeed(uint32_t seed) {
     if (seed) {
         Strength.gameSeed = seed;
         Strength.lot = seed;
+        Strength.thinkLot = seed ^ THINKING_STREAM;
         Strength.announced = 0;
     }
 }
@@ -92,10 +96,18 @@ void setStrengthSeed(uint32_t seed) {
 void startStrengthGame() {
     Strength.gameSeed = Strength.seed ? Strength.seed : freshSeed();
     Strength.lot = Strength.gameSeed;
+    Strength.thinkLot = Strength.gameSeed ^ THINKING_STREAM;
     Strength.announced = 0;
     // The move-ordering tables keep what the last game taught them: a weaker game starts them
     // empty, so that it replays from its seed.
     if (Strength.limited) clearOrderingTables();
+}
+
+void setStrengthThinking(int on) { Strength.thinking = on ? 1 : 0; }
+
+double drawThinkingShare() {
+    const double u = double(nextLot(Strength.thinkLot) >> 11) * (1.0 / 9007199254740992.0);
+    return THINKING_SHARE_LEAST + (1.0 - THINKING_SHARE_LEAST) * u;
 }
 
 int chooseLimitedLine(const int* scores, int lines, const StrengthPlan& plan) {
@@ -122,6 +134,6 @@ int chooseLimitedLine(const int* scores, int lines, const StrengthPlan& plan) {
 }
 
 void resetStrength() {
-    Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
+    Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0, 1, 1};
     startStrengthGame();
 }
