@@ -14,8 +14,10 @@ namespace {
 
 // The levels' plans at their anchor ratings; between two anchors the node budget is interpolated
 // on a logarithmic scale, the window and the temperature on a straight one. Measured on the
-// ladder against stockfish held to the same ratings: the plans of 1450, 1650 and 1850 were first
-// tried at 1400, 1600 and 1800, and played about 50 above those names.
+// ladder against stockfish held to the same ratings (and, below its lowest level, Phalanx at its
+// easiest): the plans of 1450, 1650 and 1850 were first tried at 1400, 1600 and 1800 and played
+// about 50 above those names; those of 800 and 1000 are the ones that first played between 800
+// and 1100 where these play, at about 150 and 50 below.
 struct LevelAnchor {
     int elo;
     double nodes;
@@ -23,7 +25,7 @@ struct LevelAnchor {
     int temperature;
 };
 constexpr LevelAnchor ANCHORS[] = {
-    {800, 280, 166, 73},    {1000, 700, 150, 65},     {1200, 2000, 120, 50},
+    {800, 470, 157, 68},    {1000, 970, 141, 60},     {1200, 2000, 120, 50},
     {1450, 37000, 74, 27},  {1650, 150000, 51, 17},   {1850, 2000000, 20, 6},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
