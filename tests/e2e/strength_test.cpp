@@ -85,16 +85,21 @@ private:
     bool ok_ = false;
 };
 
-// A search's output without its times and speeds, which differ from run to run.
+// A search's output without its times and speeds, which differ from run to run, nor the lines
+// of the move under search, which come only after the first second.
 std::string withoutTimes(const std::string& out) {
     std::string kept;
-    std::istringstream in(out);
-    for (std::string w; in >> w;) {
-        if (w == "nps" || w == "time") {
-            in >> w;
-            continue;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("info currmove ", 0) == 0) continue;
+        std::istringstream in(line);
+        for (std::string w; in >> w;) {
+            if (w == "nps" || w == "time") {
+                in >> w;
+                continue;
+            }
+            kept += w + " ";
         }
-        kept += w + " ";
     }
     return kept;
 }
