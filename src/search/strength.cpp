@@ -15,9 +15,9 @@ namespace {
 // The levels' plans at their anchor ratings; between two anchors the node budget is interpolated
 // on a logarithmic scale, the window and the temperature on a straight one. Measured on the
 // ladder against stockfish held to the same ratings (and, below its lowest level, Phalanx at its
-// easiest): the plans of 1450, 1650 and 1850 were first tried at 1400, 1600 and 1800 and played
-// about 50 above those names; those of 800 and 1000 are the ones that first played between 800
-// and 1100 where these play, at about 150 and 50 below.
+// easiest). Where a level played above or below its name, its plan became that of the level it
+// played at: those of 800 and 1000 had played about 150 and 50 below, those of 1400, 1600 and 1800
+// about 50 above, and then those of 1700 and 1850 still about 60 and 45 above.
 struct LevelAnchor {
     int elo;
     double nodes;
@@ -26,7 +26,7 @@ struct LevelAnchor {
 };
 constexpr LevelAnchor ANCHORS[] = {
     {800, 470, 157, 68},    {1000, 970, 141, 60},     {1200, 2000, 120, 50},
-    {1450, 37000, 74, 27},  {1650, 150000, 51, 17},   {1850, 2000000, 20, 6},
+    {1450, 37000, 74, 27},  {1650, 98600, 58, 20},    {1850, 1116000, 27, 9},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
