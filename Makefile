@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench install sanitize valgrind fuzz clean
+.PHONY: all build run test bench install uninstall deb sanitize valgrind fuzz clean
 
 all: build
 
@@ -73,9 +73,34 @@ fuzz:
 	@build-fuzz/command_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -timeout=20 \
 	  -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus tests/fuzz/corpus
 
-# Programs into $(PREFIX)/games, the manual into $(PREFIX)/share/man/man6 (DESTDIR for staging).
+# Programs into $(PREFIX)/games, the manual into $(PREFIX)/share/man/man6, xboard's plugin files
+# and logos into $(PREFIX)/share/games/plugins, GNOME Chess's entries into $(PREFIX)/share/vornix
+# (DESTDIR for staging). Then the lines that add the engine to GNOME Chess, which reads no folder
+# of ours.
+GNOME_ENTRIES = $(PREFIX)/share/vornix/gnome-chess-engines.conf
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	@echo
+	@case "$(PREFIX)" in \
+	  /usr|/usr/local) echo "xboard adds vornix64 and vornix32 to its engine list when it next starts";; \
+	  *) echo "xboard reads plugin files only under /usr and /usr/local: give it -fcp $(PREFIX)/games/vornix64";; \
+	esac
+	@echo "GNOME Chess reads ~/.config/gnome-chess/engines.conf, when it exists, in place of"
+	@echo "/etc/gnome-chess/engines.conf. To add these entries to it:"
+	@echo
+	@sed 's/^/    /' "$(DESTDIR)$(GNOME_ENTRIES)"
+	@echo
+	@echo "    mkdir -p ~/.config/gnome-chess"
+	@echo "    [ -e ~/.config/gnome-chess/engines.conf ] || cp /etc/gnome-chess/engines.conf ~/.config/gnome-chess/"
+	@echo "    cat $(GNOME_ENTRIES) >> ~/.config/gnome-chess/engines.conf"
+
+# Everything the last make install of $(BUILD) wrote, from its install manifest (DESTDIR as given then).
+uninstall:
+	@scripts/uninstall $(BUILD) "$(DESTDIR)"
+
+# A Debian package of both programs, built with dpkg-deb, into $(BUILD)/.
+deb: build
+	@scripts/make-deb $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

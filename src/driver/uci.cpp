@@ -295,8 +295,14 @@ static bool isMoveWord(const char* word) {
     return n == 4 || n == 5;
 }
 
-// position startpos|fen FEN [moves M1 M2 ...]. A line that does not have this shape changes
-// nothing; an unusable FEN leaves no position; an illegal move keeps the moves before it.
+// The most fields of a FEN: placement, side, castling, en passant and the two counters.
+constexpr int FEN_FIELDS = 6;
+
+// position startpos|fen FEN [moves M1 M2 ...]. A line without startpos or fen, or with another
+// word than moves after startpos, changes nothing. A FEN is set up from its first six fields (more
+// are told and left out); after a FEN that cannot be used there is no position, so that the next
+// go searches nothing rather than a position the interface did not ask for. An illegal move keeps
+// the moves before it.
 static void handlePosition(const char* line) {
     const char* p = line;
     char word[LINE_BUFFER_SIZE];
@@ -320,6 +326,9 @@ static void handlePosition(const char* line) {
     } else if (std::strcmp(word, "fen") == 0) {
         std::strcpy(setboard, "setboard");
         int fields = 0;
+        bool fits = true;
+        const char* extra = nullptr;  // the first field after the sixth
+        int extraLength = 0;
         const char* q = p;
         for (;;) {
             const char* before = q;
@@ -329,17 +338,35 @@ static void handlePosition(const char* line) {
                 moves = q;
                 break;
             }
-            if (++fields > 6 || std::strlen(setboard) + size_t(n) + 2 > sizeof setboard) {
-                infoString("position: a FEN has at most six fields: %s", before);
-                return;
+            if (++fields > FEN_FIELDS) {
+                if (!extra) {
+                    while (isBlank(*before)) before++;
+                    extra = before;
+                }
+                extraLength = int(q - extra);
+                continue;
+            }
+            if (std::strlen(setboard) + size_t(n) + 2 > sizeof setboard) {
+                fits = false;
+                continue;
             }
             std::strcat(setboard, " ");
             std::strcat(setboard, word);
         }
         if (fields == 0) {
-            infoString("position fen needs a FEN: position fen FEN [moves ...]");
+            clearGamePosition();
+            infoString("position fen needs a FEN, no position until the next good one: "
+                       "position fen FEN [moves ...]");
             return;
         }
+        if (!fits) {
+            clearGamePosition();
+            infoString("unusable FEN, too long: no position until the next good one");
+            return;
+        }
+        if (extra)
+            infoString("position: a FEN has six fields, the rest left out: %.*s",
+                       std::min(extraLength, LINE_BUFFER_SIZE - 64), extra);
     } else {
         infoString("position needs startpos or fen, not: %s", word);
         return;

@@ -123,6 +123,16 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// The moves of every bestmove line, in order.
+std::vector<std::string> bestMoves(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        if (w.size() >= 2 && w[0] == "bestmove") found.push_back(w[1]);
+    }
+    return found;
+}
+
 struct InfoLine {
     int depth;
     std::string score;  // "cp 25", "mate 2"
@@ -311,6 +321,23 @@ const BadInputCase BadInputCases[] = {
      "position needs startpos or fen, not: current", false, START_FEN, "d2d4"},
     {"word_after_startpos", "position startpos moves d2d4\n", "position startpos e2e4",
      "position: moves expected after startpos, not: e2e4", false, START_FEN, "d2d4"},
+    // A FEN is read from its first six fields; one that cannot be used leaves no position, whatever
+    // was set up before it.
+    {"fen_with_a_seventh_field", "position startpos moves e2e4\n",
+     "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 extra",
+     "position: a FEN has six fields, the rest left out: extra", false, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", ""},
+    {"fen_with_more_fields_and_moves", "position startpos moves e2e4\n",
+     "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 x  y moves e1g1 e8d7",
+     "position: a FEN has six fields, the rest left out: x  y", false,
+     "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1 e8d7"},
+    {"side_neither_w_nor_b", "position startpos moves e2e4\n", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+     "unusable FEN, no position until the next good one: 4k3/8/8/8/8/8/8/4K3 x - - 0 1", true, nullptr,
+     nullptr},
+    {"fen_without_a_side", "position startpos moves e2e4\n", "position fen 4k3/8/8/8/8/8/8/4K3 moves e1e2",
+     "unusable FEN, no position until the next good one: 4k3/8/8/8/8/8/8/4K3", true, nullptr, nullptr},
+    {"fen_left_out", "position startpos moves e2e4\n", "position fen",
+     "position fen needs a FEN, no position until the next good one: position fen FEN [moves ...]", true,
+     nullptr, nullptr},
     {"unknown_command", "position startpos moves c2c4\n", "flip", "unknown command: flip", false,
      START_FEN, "c2c4"},
 };
@@ -336,6 +363,81 @@ TEST_P(UciTest, BadInputIsToldAndChangesNothing) {
     // After all of them a good search.
     const std::string out = s.search("position startpos moves e2e4\ngo depth 3\n");
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+// Set-up positions are searched by their own rights: the en-passant square of the FEN stands for
+// the double push before the position, and a castling right ends when its rook is taken in its
+// corner. Each case alone, then all of them in one write.
+struct SetUpCase {
+    const char* position;  // the position line
+    const char* go;
+    const char* best;      // the bestmove it must give; nullptr: any legal move but notBest
+    const char* notBest;
+};
+
+const SetUpCase SetUpCases[] = {
+    // En passant is the only move, for white and for black.
+    {"position fen 8/8/8/1Pp5/1K6/2r5/8/q3k3 w - c6 0 1", "go depth 5", "b5c6", nullptr},
+    {"position fen 8/1B6/R7/4k3/3Pp3/2K5/8/5R2 b - d3 0 1", "go depth 5", "e4d3", nullptr},
+    {"position fen k7/8/5p2/5ppP/7K/6PP/8/8 w - g6 0 1", "go nodes 5000", "h5g6", nullptr},
+    {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "go depth 3 searchmoves e5d6", "e5d6", nullptr},
+    // The rook on h8 was taken; the other rook came to h8 and has no right to castle.
+    {"position fen 4k2r/7r/2N5/8/8/8/1B6/5K2 w k - 0 1 moves b2h8 h7h8 c6b8", "go nodes 20000", nullptr,
+     "e8g8"},
+    // After an unusable FEN there is no position.
+    {"position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "go depth 2", "0000", nullptr},
+    // Seven fields: the first six are the position.
+    {"position fen 8/8/8/1Pp5/1K6/2r5/8/q3k3 w - c6 0 1 extra", "go depth 3", "b5c6", nullptr},
+};
+
+void expectSetUpAnswer(const SetUpCase& c, const std::string& best, const std::string& out) {
+    SCOPED_TRACE(c.position);
+    if (c.best) {
+        EXPECT_EQ(c.best, best) << out;
+        return;
+    }
+    const std::vector<std::string> w = words(c.position);
+    std::string fen;
+    size_t i = 2;
+    for (; i < w.size() && w[i] != "moves"; i++) fen += (fen.empty() ? "" : " ") + w[i];
+    const std::vector<std::string> moves(w.begin() + long(std::min(i + 1, w.size())), w.end());
+    const MirrorGame game = mirrorOf(fen, moves);
+    EXPECT_FALSE(isLegal(game, c.notBest));
+    EXPECT_NE(c.notBest, best) << out;
+    EXPECT_TRUE(isLegal(game, best)) << out;
+}
+
+TEST_P(UciTest, SetUpPositionsAreSearchedByTheirOwnRights) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    std::string burst;
+    for (const SetUpCase& c : SetUpCases) {
+        const std::string lines = std::string(c.position) + "\n" + c.go + "\n";
+        burst += lines;
+        const std::string out = s.search(lines);
+        ASSERT_TRUE(s.ok()) << out;
+        expectOnlyUciLines(out);
+        expectSetUpAnswer(c, bestMove(out), out);
+        // Only the lines that are told: the seventh field, and the missing position.
+        for (const std::string& told : infoStrings(out))
+            EXPECT_TRUE(told.rfind("position: a FEN has six fields", 0) == 0 ||
+                        told.rfind("unusable FEN", 0) == 0 || told.rfind("go: no position", 0) == 0)
+                << out;
+    }
+    s.engine().send(burst);
+    std::string out;
+    const int expected = int(sizeof SetUpCases / sizeof SetUpCases[0]);
+    while (countOccurrences(out, "bestmove ") < expected) {
+        bool found = false;
+        out += s.engine().readUntil("bestmove ", 60000, &found);
+        ASSERT_TRUE(found) << out;
+        out += s.engine().readUntil("\n", 5000);
+    }
+    expectOnlyUciLines(out);
+    const std::vector<std::string> answers = bestMoves(out);
+    ASSERT_EQ(size_t(expected), answers.size()) << out;
+    for (size_t i = 0; i < answers.size(); i++) expectSetUpAnswer(SetUpCases[i], answers[i], out);
     EXPECT_TRUE(s.quit());
 }
 
@@ -759,6 +861,24 @@ TEST_P(UciTest, BookAnswersOnlyAGoOnTheClock) {
     EXPECT_TRUE(s.quit());
 }
 
+// A position set up from its FEN has the book's key of the same position reached by moves, the
+// en-passant key included when a pawn may take (the Czech Benoni after 3...e5).
+TEST_P(UciTest, BookKnowsASetUpPositionByItsEnPassantKey) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    UciSession s(GetParam(), true);
+    ASSERT_TRUE(s.ok());
+    const std::string byMoves = s.search("position startpos moves d2d4 g8f6 c2c4 c7c5 d4d5 e7e5\n"
+                                         "go wtime 60000 btime 60000\n");
+    const std::string byFen =
+        s.search("position fen rnbqkb1r/pp1p1ppp/5n2/2pPp3/2P5/8/PP2PPPP/RNBQKBNR w KQkq e6 0 4\n"
+                 "go wtime 60000 btime 60000\n");
+    for (const std::string& out : {byMoves, byFen}) {
+        EXPECT_NE(std::string::npos, out.find("info string Bookmove:move ")) << out;
+        EXPECT_TRUE(infoLines(out).empty()) << out;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
 TEST_P(UciTest, OptionsAreTaken) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
@@ -878,15 +998,6 @@ std::vector<MirrorGame> positionsOfGos(const std::string& input) {
         std::vector<std::string> moves;
         if (i < w.size() && w[i] == "moves") moves.assign(w.begin() + long(i) + 1, w.end());
         current = mirrorOf(fen, moves);
-    }
-    return found;
-}
-
-std::vector<std::string> bestMoves(const std::string& out) {
-    std::vector<std::string> found;
-    for (const std::string& l : splitLines(out)) {
-        const std::vector<std::string> w = words(l);
-        if (w.size() >= 2 && w[0] == "bestmove") found.push_back(w[1]);
     }
     return found;
 }

@@ -38,10 +38,10 @@ static void checkGamePosition() {
     if (!manValueSumsAreExact(GamePosition)) std::abort();
     if (popCount(GamePosition.sets[KING] & GamePosition.sets[WHITE]) != 1) std::abort();
     if (popCount(GamePosition.sets[KING] & GamePosition.sets[BLACK]) != 1) std::abort();
-    // After a move the key is the full key of the position; right after setup it may also hold
-    // the en-passant key of the setup text.
-    if (EngineState.lastMove != 0 &&
-        GamePosition.hashKey != computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove))
+    // The key is the full key of the position with its last move: after setup that is the double
+    // push the en-passant field stands for. (boardIsConsistent also asks that every castling
+    // right has its king and rook on their home squares.)
+    if (GamePosition.hashKey != computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove))
         std::abort();
 }
 
