@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench install uninstall deb sanitize valgrind fuzz clean
+.PHONY: all build run test bench install uninstall deb sanitize tsan valgrind fuzz clean
 
 all: build
 
@@ -56,6 +56,16 @@ sanitize:
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Checked -DVORNIX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE interop
+
+# The tests that search on several threads, with the 64-bit program and core under
+# ThreadSanitizer: any report fails them (the 32-bit program, which it cannot check, runs as built).
+TSAN_TESTS ?= Thread|threads_|TableMove
+tsan:
+	@scripts/install-deps test
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Checked -DVORNIX_TSAN=ON -DVORNIX_PIE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 $(TSAN_OPTIONS)" \
+	  ctest --output-on-failure -j $(JOBS) -LE interop -R '$(TSAN_TESTS)' -E 'vornix32'
 
 # The end-to-end suite with both programs under valgrind's memcheck; any error fails.
 valgrind:

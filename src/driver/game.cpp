@@ -13,10 +13,11 @@
 #include "driver/legality.h"
 #include "driver/state.h"
 #include "movegen/movegen.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // The double push that the en-passant field of the game's setboard line stands for (0 for none):
@@ -53,6 +54,7 @@ void initEngine() {
 }
 
 void shutdownEngine() {
+    setSearchThreads(1);
     freeHashTable();
     closeBook();
 }

@@ -20,6 +20,7 @@
 #include "search/mateproof.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // ---- Time ----
@@ -170,6 +171,7 @@ static void printIdentity() {
     std::printf("id author the Vornix developers\n");
     std::printf("option name Hash type spin default %d min %d max %d\n", START_HASH_MEGABYTES,
                 MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES);
+    std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name Ponder type check default false\n");
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", UCI_MAX_LINES);
@@ -229,6 +231,14 @@ static void handleSetoption(const char* line) {
         }
         TranspositionTable.hashMegabytes = int(megabytes);
         allocateHashTable();
+    } else if (sameWordIgnoringCase(name, "Threads")) {
+        int64_t threads = 0;
+        if (!oneValue || !readInteger(valueWord, threads) || threads < 1 || threads > MAX_SEARCH_THREADS) {
+            infoString("Threads takes a number of threads from 1 to %d, not: %s", MAX_SEARCH_THREADS,
+                       value ? valueWord : "(no value)");
+            return;
+        }
+        setSearchThreads(int(threads));
     } else if (sameWordIgnoringCase(name, "OwnBook")) {
         if (oneValue && sameWordIgnoringCase(valueWord, "true"))
             ownBook = 1;

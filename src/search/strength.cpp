@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "book/book.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0, 1, 1};
 

@@ -23,6 +23,7 @@ const char* const UCI_REPLY =
     "id name Vornix Tolm 0204 KW\n"
     "id author the Vornix developers\n"
     "option name Hash type spin default 64 min 1 max 2047\n"
+    "option name Threads type spin default 1 min 1 max 128\n"
     "option name OwnBook type check default true\n"
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
@@ -956,6 +957,118 @@ TEST_P(UciTest, QuitDuringASearchAnswersAndExits) {
     EXPECT_EQ(status, 0);
 }
 
+// ---- Threads ----
+
+// Every feature of a search with helpers beside it: lines that are legal in turn, MultiPV's ranked
+// distinct lines, searchmoves, go mate, Clear Hash.
+TEST_P(UciTest, ThreadsKeepEveryFeatureOfTheSearch) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ("", s.exchange("setoption name Threads value 3\n"));
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    std::string out = s.search("position fen " + fen + "\ngo depth 8\n");
+    expectOnlyUciLines(out);
+    std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(8u, lines.size()) << out;
+    for (const InfoLine& l : lines) EXPECT_EQ(l.pv.size(), legalInTurn(mirrorOf(fen, {}), l.pv)) << out;
+    EXPECT_EQ(bestMove(out), lines.back().move) << out;
+    // Nodes count every thread's: never fewer from one iteration to the next.
+    for (size_t i = 1; i < lines.size(); i++) EXPECT_GE(lines[i].nodes, lines[i - 1].nodes) << out;
+
+    s.exchange("setoption name MultiPV value 3\n");
+    out = s.search("position fen " + fen + "\ngo depth 6\n");
+    lines = infoLines(out);
+    ASSERT_EQ(18u, lines.size()) << out;
+    std::vector<std::string> firsts;
+    for (size_t k = 0; k < 3; k++) {
+        const InfoLine& l = lines[lines.size() - 3 + k];
+        EXPECT_EQ(6, l.depth) << out;
+        EXPECT_EQ(int(k) + 1, l.multiPv) << out;
+        if (std::find(firsts.begin(), firsts.end(), l.move) == firsts.end()) firsts.push_back(l.move);
+    }
+    EXPECT_EQ(3u, firsts.size()) << out;
+    EXPECT_EQ(bestMove(out), lines[lines.size() - 3].move) << out;
+    s.exchange("setoption name MultiPV value 1\nsetoption name Clear Hash\n");
+
+    out = s.search("position fen " + fen + "\ngo depth 6 searchmoves a2a3 h2h3\n");
+    for (const InfoLine& l : infoLines(out)) EXPECT_TRUE(l.move == "a2a3" || l.move == "h2h3") << out;
+    EXPECT_TRUE(bestMove(out) == "a2a3" || bestMove(out) == "h2h3") << out;
+
+    out = s.search("position fen r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1\ngo mate 3\n", 20000);
+    lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ("mate 3", lines.back().score) << out;
+    EXPECT_EQ("f6a6", bestMove(out)) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+// What an info line says that does not hang on time: depth, score, nodes and the line.
+std::vector<std::string> untimed(const std::string& out) {
+    std::vector<std::string> found;
+    for (const InfoLine& l : infoLines(out))
+        found.push_back(std::to_string(l.depth) + " " + l.score + " " + std::to_string(l.nodes) + " " +
+                        joined(l.pv));
+    return found;
+}
+
+// A search held to a node budget, go nodes or a weaker level, keeps to one thread, so that it is
+// the same search whatever the number of threads: the same lines, nodes and moves.
+TEST_P(UciTest, NodeBudgetsSearchTheSameOnAnyNumberOfThreads) {
+    const std::string searches[] = {
+        "position startpos moves e2e4 c7c5 g1f3\ngo nodes 40000\n",
+        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1300\n"
+        "setoption name Strength Seed value 77\nposition startpos moves d2d4\ngo wtime 60000 btime 60000\n",
+    };
+    for (const std::string& lines : searches) {
+        SCOPED_TRACE(lines);
+        std::string outs[2];
+        for (int i = 0; i < 2; i++) {
+            UciSession s(GetParam());
+            ASSERT_TRUE(s.ok());
+            s.exchange("setoption name OwnBook value false\nsetoption name Threads value " +
+                       std::string(i == 0 ? "1" : "4") + "\n");
+            outs[i] = s.search(lines);
+            ASSERT_TRUE(s.ok()) << outs[i];
+        }
+        EXPECT_FALSE(infoLines(outs[0]).empty()) << outs[0];
+        EXPECT_EQ(untimed(outs[0]), untimed(outs[1])) << outs[0] << "----\n" << outs[1];
+        EXPECT_EQ(bestMove(outs[0]), bestMove(outs[1]));
+    }
+}
+
+// Back on one thread after searches on four, a new game searches exactly as a fresh engine does.
+TEST_P(UciTest, BackOnOneThreadTheSearchIsTheOneThreadSearch) {
+    const std::string search = "position startpos moves e2e4 e7e5 g1f3\ngo depth 7\n";
+    UciSession fresh(GetParam());
+    ASSERT_TRUE(fresh.ok());
+    const std::string alone = fresh.search(search);
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("setoption name Threads value 4\n");
+    const std::string shared = s.search(search);
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5", "g1f3"}), bestMove(shared))) << shared;
+    s.exchange("setoption name Threads value 1\nucinewgame\n");
+    const std::string again = s.search(search);
+    EXPECT_FALSE(untimed(alone).empty()) << alone;
+    EXPECT_EQ(untimed(alone), untimed(again)) << alone << "----\n" << again;
+    EXPECT_EQ(bestMove(alone), bestMove(again));
+    EXPECT_TRUE(s.quit());
+}
+
+// The stop reaches every thread at once: bestmove comes as soon as with one thread.
+TEST_P(UciTest, StopEndsASearchOnEightThreadsAtOnce) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("setoption name Threads value 8\n");
+    s.engine().send("position startpos\ngo infinite\n");
+    s.engine().readFor(500);
+    const long long start = monotonicMilliseconds();
+    const std::string out = s.search("stop\n", 2000);
+    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
 // ---- Sessions as interfaces drive them: bursts, the end of the input, odd go lines ----
 
 // One write to the engine, and what must follow it.
@@ -1083,6 +1196,33 @@ const std::vector<UciSessionCase>& sessionCases() {
           {withNul("position startpos moves e2e4\ngo in", "finite\n"), 1, 0, 300},
           {withNul("st", "op\n"), 2, 20000, 0}},
          ENDS_BY_QUIT, {}, "RBB"},
+        // Helpers searching beside the main search: every way a search ends reaches them all,
+        // and the number of threads changes between searches, up and down.
+        {"threads_stop_ponderhit_and_quit_behind_searches",
+         {{"setoption name Threads value 4\nposition startpos\ngo infinite\n", 0, 0, 300},
+          {"stop\n", 1, 20000, 0},
+          {"position startpos moves e2e4 e7e5\ngo ponder wtime 2000 btime 2000\n", 1, 0, 300},
+          {"ponderhit\n", 2, 20000, 0},
+          {"position startpos\ngo infinite\nposition startpos moves e2e4\ngo depth 60\nquit\n", 4,
+           20000, 0}},
+         ENDS_BY_QUIT, {}, nullptr},
+        {"threads_end_of_input_in_go_infinite",
+         {{"setoption name Threads value 3\nposition startpos\ngo infinite\n", 0, 0, 300}},
+         ENDS_BY_CLOSING, {}, nullptr},
+        {"threads_up_and_down_between_searches",
+         {{"setoption name Threads value 4\nposition startpos\ngo depth 6\n", 1, 20000, 0},
+          {"setoption name Threads value 1\ngo depth 6\nsetoption name Threads value 3\ngo depth 6\n"
+           "setoption name Threads value 2\nposition startpos moves d2d4\ngo infinite\n",
+           3, 20000, 300},
+          {"stop\nsetoption name Threads value 0\nsetoption name Threads value 129\n"
+           "setoption name Threads value some\nsetoption name Threads\nisready\n", 4, 20000, 0}},
+         ENDS_BY_CLOSING,
+         {"Threads takes a number of threads from 1 to 128, not: 0",
+          "Threads takes a number of threads from 1 to 128, not: 129",
+          "Threads takes a number of threads from 1 to 128, not: some",
+          "Threads takes a number of threads from 1 to 128, not: (no value)"},
+         // isready behind stop is answered by the search it stops, before its bestmove.
+         "BBBRB"},
         {"blanks_before_command_words",
          {{"   isready\n\tposition startpos moves e2e4\n \t go depth 2\n", 1, 20000, 0},
           {"  position startpos\n\tgo infinite\n", 1, 0, 300},

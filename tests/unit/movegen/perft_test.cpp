@@ -13,7 +13,7 @@
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 #include "perft_reference.h"
 #include "unit/board/board_helpers.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -84,7 +84,7 @@ TEST_F(HashTableTest, FreshTableIsEmptyEverywhere) {
     allocateHashTable();
     int notEmpty = 0;
     for (int i = 0; i < TranspositionTable.hashEntryCount; i++) {
-        const TTEntry& e = TranspositionTable.entries[i];
+        const TTEntry e = readHashSlot(i);
         if (e.key != 0 || e.move != 0 || e.score != 0 || e.bound != BOUND_UPPER || e.depth != 0)
             notEmpty++;
     }
@@ -134,7 +134,8 @@ TEST_F(HashTableTest, SlotComesFromTheTopBits) {
     ASSERT_NE(probeHash(SLOT_KEY_A), nullptr);
     ASSERT_NE(probeHash(other), nullptr);
     EXPECT_EQ(probeHash(SLOT_KEY_A)->move, 0x111u);
-    EXPECT_EQ(&TranspositionTable.entries[SLOT_KEY_A >> 49], probeHash(SLOT_KEY_A));
+    EXPECT_EQ(hashSlotIndex(SLOT_KEY_A), int(SLOT_KEY_A >> 49));
+    EXPECT_EQ(readHashSlot(int(SLOT_KEY_A >> 49)).key, SLOT_KEY_A);
 }
 
 TEST_F(HashTableTest, NothingIsStoredWhileTheSearchStops) {
