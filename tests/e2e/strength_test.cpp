@@ -86,15 +86,22 @@ private:
 };
 
 // A search's output without its times and speeds, which differ from run to run.
+// A search's output without what depends on the time it took: the currmove lines (sent only after
+// the first second), and the nps and time fields of the others.
 std::string withoutTimes(const std::string& out) {
     std::string kept;
-    std::istringstream in(out);
-    for (std::string w; in >> w;) {
-        if (w == "nps" || w == "time") {
-            in >> w;
-            continue;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("info currmove ", 0) == 0) continue;
+        std::istringstream in(line);
+        for (std::string w; in >> w;) {
+            if (w == "nps" || w == "time") {
+                in >> w;
+                continue;
+            }
+            kept += w + " ";
         }
-        kept += w + " ";
+        kept += "\n";
     }
     return kept;
 }

@@ -27,6 +27,7 @@ const char* const UCI_REPLY =
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Clear Hash type button\n"
+    "option name Move Overhead type spin default 20 min 0 max 5000\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 800 max 1900\n"
     "option name Strength Seed type spin default 0 min 0 max 2147483647\n"
@@ -668,13 +669,23 @@ TEST_P(UciTest, PonderhitPlaysAtOnceWhatThePonderedSecondsFound) {
     ASSERT_TRUE(p.ok()) << hit;
     EXPECT_LT(answered, 500 * timeoutScale()) << hit;
 
+    // What the ponder found is the search of the position itself, gone on after the hit: a fresh
+    // search to the depth it reached prints the same lines, node for node. (How deep three seconds
+    // go depends on the machine; the lines up to there do not.)
+    const std::vector<InfoLine> hitLines = infoLines(hit);
+    ASSERT_FALSE(hitLines.empty()) << hit;
     UciSession fresh(GetParam());
     ASSERT_TRUE(fresh.ok());
-    const std::string afresh = fresh.search(position + "go" + clock + "\n");
-    const std::vector<InfoLine> hitLines = infoLines(hit), freshLines = infoLines(afresh);
-    ASSERT_FALSE(hitLines.empty()) << hit;
-    ASSERT_FALSE(freshLines.empty()) << afresh;
-    EXPECT_GE(hitLines.back().depth, freshLines.back().depth) << hit << "----\n" << afresh;
+    const std::string afresh =
+        fresh.search(position + "go depth " + std::to_string(hitLines.back().depth) + "\n");
+    const std::vector<InfoLine> freshLines = infoLines(afresh);
+    ASSERT_GE(freshLines.size(), hitLines.size()) << hit << "----\n" << afresh;
+    for (size_t i = 0; i < hitLines.size(); i++) {
+        EXPECT_EQ(hitLines[i].depth, freshLines[i].depth) << i << "\n" << hit << "----\n" << afresh;
+        EXPECT_EQ(hitLines[i].score, freshLines[i].score) << i << "\n" << hit << "----\n" << afresh;
+        EXPECT_EQ(hitLines[i].nodes, freshLines[i].nodes) << i << "\n" << hit << "----\n" << afresh;
+        EXPECT_EQ(hitLines[i].pv, freshLines[i].pv) << i << "\n" << hit << "----\n" << afresh;
+    }
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5", "g1f3", "b8c6"}), bestMove(hit))) << hit;
 }
 
