@@ -300,6 +300,13 @@ const BadInputCase BadInputCases[] = {
      "Hash takes a number of megabytes from 1 to 2047, not: 4096", false, START_FEN, ""},
     {"ownbook_not_a_boolean", "position startpos\n", "setoption name OwnBook value maybe",
      "OwnBook is true or false, not: maybe", false, START_FEN, ""},
+    {"move_overhead_out_of_range", "position startpos\n", "setoption name Move Overhead value 5001",
+     "Move Overhead takes milliseconds from 0 to 5000, not: 5001", false, START_FEN, ""},
+    {"move_overhead_not_a_number", "position startpos\n", "setoption name move overhead value -1",
+     "Move Overhead takes milliseconds from 0 to 5000, not: -1", false, START_FEN, ""},
+    // The rest of the line is quoted, up to its line feed: one line, no empty one after it.
+    {"fen_with_seven_fields", "position startpos\n", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra",
+     "position: a FEN has at most six fields:  extra", false, START_FEN, ""},
     {"unusable_fen", "position startpos\n", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
      "unusable FEN, no position until the next good one: 8/8/8/8/8/8/8/8 w - - 0 1", true,
      nullptr, nullptr},
@@ -337,6 +344,18 @@ TEST_P(UciTest, BadInputIsToldAndChangesNothing) {
     const std::string out = s.search("position startpos moves e2e4\ngo depth 3\n");
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
     EXPECT_TRUE(s.quit());
+}
+
+// Both clocks at zero is an interface without a time control (KDE Knights sends go wtime 0 btime 0
+// movestogo 13): the move is searched deep, never cut short before depth six.
+TEST_P(UciTest, ClocksAtZeroAreNoClock) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string out = s.search("position startpos moves e2e4\ngo wtime 0 btime 0 movestogo 13 depth 7\n");
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.back().depth, 7) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
 }
 
 TEST_P(UciTest, DepthSixPrintsIterationsOneToSix) {
