@@ -30,8 +30,9 @@
 constexpr int64_t MOVETIME_MARGIN_MS = 50;
 // Of the side's clock this share is never planned, beside one move's overhead.
 constexpr double CLOCK_RESERVE_SHARE = 0.05;
-// Nor is this much of it, at most half the clock: what is left at the control's end, which the
-// lag of an interface cannot eat.
+// Nor is this much of it, at most half the clock, unless an increment comes with every move:
+// what is left at the control's end (or late in a sudden death), which the lag of an interface
+// cannot eat.
 constexpr double CONTROL_END_RESERVE_MS = 1000.0;
 // The moves the clock is shared over when go gives no movestogo (a game with an increment or a
 // sudden death), and the most it is shared over when it does.
@@ -65,7 +66,11 @@ UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side, int overheadMs) {
             go.increment[side] == UCI_NOT_GIVEN ? 0.0 : double(std::max<int64_t>(go.increment[side], 0));
         const int movesLeft = go.movesToGo > 0 ? int(std::min<int64_t>(go.movesToGo, MOST_MOVES_LEFT))
                                                : SUDDEN_DEATH_MOVES_LEFT;
-        const double reserve = std::min(CONTROL_END_RESERVE_MS, clock / 2.0) + CLOCK_RESERVE_SHARE * clock;
+        // A control's end, or a sudden death's, comes with nothing to add: there the reserve
+        // stands. An increment brings back more than each move's overhead.
+        const bool increments = increment > overhead && go.movesToGo <= 0;
+        const double endReserve = increments ? 0.0 : std::min(CONTROL_END_RESERVE_MS, clock / 2.0);
+        const double reserve = endReserve + CLOCK_RESERVE_SHARE * clock;
         const double usable = std::max(0.0, clock - overhead - reserve);
         // Each move's share of what may be used, the increment it brings, less its overhead.
         optimum = usable / movesLeft + increment - overhead;

@@ -50,9 +50,9 @@ constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 // it does not expect to finish by the maximum. With movetime both are that long less the move's
 // overhead, and never less than a small margin (with a clock as well, the shorter of each). On
 // side's clock, a share of what is left by movestogo (or an estimate of the moves left) plus the
-// increment, less each move's overhead, and never more than part of the clock; a reserve is never
-// planned, so that the control's end still finds a second on the clock (half the clock when it
-// holds less than two). A go that gives only the other side's clock counts side's as empty (the
+// increment, less each move's overhead, and never more than part of the clock; without an
+// increment above the overhead (or with movestogo) a reserve is never planned, so that the
+// control's end still finds a second on the clock (half the clock when it holds less than two). A go that gives only the other side's clock counts side's as empty (the
 // shortest plan). A go whose clocks are both 0 with no increment and no movetime is no clock at
 // all (untimed 1): an interface without a time control; the plan is then NO_CLOCK_SECONDS after
 // NO_CLOCK_LEAST_DEPTH (driver/timecontrol.h). NO_TIME_LIMIT for both when go gives neither

@@ -26,8 +26,9 @@ struct PlanCase {
 
 const int64_t N = UCI_NOT_GIVEN;
 
-// On the clock: the move overhead (20 ms by default), a twentieth of the clock and a reserve of a
-// second (half the clock under two seconds) are never planned; the rest is shared over movestogo
+// On the clock: the move overhead (20 ms by default), a twentieth of the clock and, unless an
+// increment larger than the overhead comes with each move of a game without movestogo, a reserve
+// of a second (half the clock under two seconds) are never planned; the rest is shared over movestogo
 // (30 moves without it), plus the increment, less the overhead; the maximum is four optimums, at
 // most a part of the clock that grows as the control's end nears. movetime keeps the overhead, and
 // at least a tenth, at most 50 ms.
@@ -35,14 +36,15 @@ const PlanCase Cases[] = {
     {"movetime", N, N, N, N, 0, 1000, WHITE, 0.950, 0.950, 0},
     {"short movetime keeps the overhead", N, N, N, N, 0, 100, WHITE, 0.080, 0.080, 0},
     {"movetime 0 still answers", N, N, N, N, 0, 0, WHITE, 0.001, 0.001, 0},
-    {"thirty moves by default, the increment", 10000, 10000, 100, 100, 0, N, WHITE, 0.3626667, 1.4506667, 1},
-    {"the side to move's clock", 1000, 60000, 0, 2000, 0, N, BLACK, 3.846, 15.384, 1},
+    {"thirty moves by default, the increment", 10000, 10000, 100, 100, 0, N, WHITE, 0.396, 1.584, 1},
+    {"the side to move's clock", 1000, 60000, 0, 2000, 0, N, BLACK, 3.8793333, 15.5173333, 1},
     {"movestogo", 30000, 30000, N, N, 10, N, WHITE, 2.728, 9.618, 1},
     {"first move of 40 in 60 s", 60000, 60000, N, N, 40, N, WHITE, 1.3795, 5.518, 1},
     {"last move of a control keeps a second", 3000, 3000, N, N, 1, N, WHITE, 1.464, 1.464, 1},
     {"last move of a short control keeps half", 1000, 1000, N, N, 1, N, WHITE, 0.344, 0.344, 1},
-    {"increment above the clock", 100, 100, 100, 100, 0, N, WHITE, 0.0079167, 0.0079167, 1},
-    {"one second and a hundredth", 1000, 1000, 10, 10, 0, N, WHITE, 0.0043333, 0.0173333, 1},
+    {"increment above the clock", 100, 100, 100, 100, 0, N, WHITE, 0.02375, 0.02375, 1},
+    {"an increment under the overhead keeps the reserve", 1000, 1000, 10, 10, 0, N, WHITE, 0.0043333, 0.0173333, 1},
+    {"sudden death keeps the reserve", 60000, 60000, N, N, 0, N, WHITE, 1.846, 7.384, 1},
     {"clock nearly gone", 30, 30, N, N, 0, N, WHITE, 0.001, 0.001, 1},
     {"overdrawn clock", -50, -50, N, N, 0, N, WHITE, 0.001, 0.001, 1},
     {"movetime and clock: the shorter of each", 10000, 10000, N, N, 0, 500, WHITE, 0.2626667, 0.450, 1},
