@@ -170,7 +170,7 @@ TEST_P(PonderTest, PonderMissStopsAtOnceAndAnswersTheRealMove) {
         }
     long long took = 0;
     p.userMove(other, &took);
-    EXPECT_LT(took, 200 * timeoutScale());
+    EXPECT_LT(took, AT_ONCE_MS * timeoutScale());
     // It ponders again, on the game as it is.
     EXPECT_TRUE(p.game.isLegal(p.guess()));
     EXPECT_TRUE(p.engine().send("quit\n"));

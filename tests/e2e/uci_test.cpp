@@ -544,7 +544,12 @@ TEST_P(UciTest, CurrentMoveIsToldAfterTheFirstSecond) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
     const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
-    const std::string out = s.search("position fen " + fen + "\ngo movetime 2500\n");
+    // Until the first root move begun after the first second, however long a loaded machine takes.
+    s.engine().send("position fen " + fen + "\ngo infinite\n");
+    bool currmove = false;
+    std::string out = s.engine().readUntil("info currmove ", 60000, &currmove);
+    ASSERT_TRUE(currmove) << out;
+    out += s.search("stop\n", 2 * AT_ONCE_MS);
     expectOnlyUciLines(out);
     MirrorGame game = mirrorOf(fen, {});
     const size_t legal = rulesMoveTexts(game).size();
@@ -603,8 +608,8 @@ TEST_P(UciTest, StopEndsAnInfiniteSearchAtOnce) {
     s.engine().readUntil("bestmove", 500, &found);
     EXPECT_FALSE(found);
     const long long start = monotonicMilliseconds();
-    const std::string out = s.search("stop\n", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
+    const std::string out = s.search("stop\n", 2 * AT_ONCE_MS);
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
     EXPECT_TRUE(s.quit());
 }
@@ -615,8 +620,8 @@ TEST_P(UciTest, IsreadyDuringASearchIsAnsweredAndTheSearchGoesOn) {
     s.engine().send("position startpos moves e2e4\ngo infinite\n");
     s.engine().readFor(300);
     const long long start = monotonicMilliseconds();
-    const std::string reply = s.exchange("", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale());
+    const std::string reply = s.exchange("", 2 * AT_ONCE_MS);
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale());
     EXPECT_TRUE(s.ok());
     EXPECT_EQ(reply.find("bestmove"), std::string::npos) << reply;
     // Still searching: no answer until stop.
@@ -635,9 +640,9 @@ TEST_P(UciTest, PonderhitTurnsTheClockOn) {
     s.engine().readUntil("bestmove", 400, &found);
     EXPECT_FALSE(found) << "pondering answers only after ponderhit or stop";
     const long long start = monotonicMilliseconds();
-    const std::string out = s.search("ponderhit\n", 3000);
-    // 2000 / 40 ms for the move once the opponent has played it.
-    EXPECT_LT(monotonicMilliseconds() - start, 500 * timeoutScale()) << out;
+    const std::string out = s.search("ponderhit\n", 2 * AT_ONCE_MS);
+    // A few milliseconds for the move once the opponent has played it, already spent pondering.
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
 }
 
@@ -675,7 +680,9 @@ TEST_P(UciTest, PonderOptionNamesTheExpectedReply) {
 // as deep as the same move searched afresh on its own clock.
 TEST_P(UciTest, PonderhitPlaysAtOnceWhatThePonderedSecondsFound) {
     const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6\n";
-    const std::string clock = " wtime 20000 btime 20000";
+    // The move's optimum is under two seconds, spent while pondering: the hit is answered at once,
+    // where a search that did not count the pondered time would think those seconds again.
+    const std::string clock = " wtime 60000 btime 60000";
     UciSession p(GetParam());
     ASSERT_TRUE(p.ok());
     p.exchange("setoption name Ponder value true\n");
@@ -686,7 +693,7 @@ TEST_P(UciTest, PonderhitPlaysAtOnceWhatThePonderedSecondsFound) {
     const std::string hit = p.search("ponderhit\n");
     const long long answered = monotonicMilliseconds() - start;
     ASSERT_TRUE(p.ok()) << hit;
-    EXPECT_LT(answered, 500 * timeoutScale()) << hit;
+    EXPECT_LT(answered, 1500 * timeoutScale()) << hit;
 
     // What the ponder found is the search of the position itself, gone on after the hit: a fresh
     // search to the depth it reached prints the same lines, node for node. (How deep three seconds
@@ -717,8 +724,8 @@ TEST_P(UciTest, PonderMissStopsAtOnceAndTheRealPositionIsSearched) {
     s.engine().send("position startpos moves e2e4 e7e5\ngo ponder wtime 20000 btime 20000\n");
     usleep(500 * 1000);
     const long long start = monotonicMilliseconds();
-    std::string out = s.search("stop\n", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
+    std::string out = s.search("stop\n", 2 * AT_ONCE_MS);
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
     out = s.search("position startpos moves e2e4 c7c5\ngo wtime 20000 btime 20000\n");
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "c7c5"}), bestMove(out))) << out;
