@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench install sanitize valgrind fuzz clean
+.PHONY: all build run test bench install uninstall deb sanitize tsan valgrind fuzz clean
 
 all: build
 
@@ -57,6 +57,16 @@ sanitize:
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE interop
 
+# The tests that search on several threads, with the 64-bit program and core under
+# ThreadSanitizer: any report fails them (the 32-bit program, which it cannot check, runs as built).
+TSAN_TESTS ?= Thread|threads_|TableMove
+tsan:
+	@scripts/install-deps test
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Checked -DVORNIX_TSAN=ON -DVORNIX_PIE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 $(TSAN_OPTIONS)" \
+	  ctest --output-on-failure -j $(JOBS) -LE interop -R '$(TSAN_TESTS)' -E 'vornix32'
+
 # The end-to-end suite with both programs under valgrind's memcheck; any error fails.
 valgrind:
 	@scripts/install-deps valgrind
@@ -73,9 +83,34 @@ fuzz:
 	@build-fuzz/command_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -timeout=20 \
 	  -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus tests/fuzz/corpus
 
-# Programs into $(PREFIX)/games, the manual into $(PREFIX)/share/man/man6 (DESTDIR for staging).
+# Programs into $(PREFIX)/games, the manual into $(PREFIX)/share/man/man6, xboard's plugin files
+# and logos into $(PREFIX)/share/games/plugins, GNOME Chess's entries into $(PREFIX)/share/vornix
+# (DESTDIR for staging). Then the lines that add the engine to GNOME Chess, which reads no folder
+# of ours.
+GNOME_ENTRIES = $(PREFIX)/share/vornix/gnome-chess-engines.conf
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	@echo
+	@case "$(PREFIX)" in \
+	  /usr|/usr/local) echo "xboard adds vornix64 and vornix32 to its engine list when it next starts";; \
+	  *) echo "xboard reads plugin files only under /usr and /usr/local: give it -fcp $(PREFIX)/games/vornix64";; \
+	esac
+	@echo "GNOME Chess reads ~/.config/gnome-chess/engines.conf, when it exists, in place of"
+	@echo "/etc/gnome-chess/engines.conf. To add these entries to it:"
+	@echo
+	@sed 's/^/    /' "$(DESTDIR)$(GNOME_ENTRIES)"
+	@echo
+	@echo "    mkdir -p ~/.config/gnome-chess"
+	@echo "    [ -e ~/.config/gnome-chess/engines.conf ] || cp /etc/gnome-chess/engines.conf ~/.config/gnome-chess/"
+	@echo "    cat $(GNOME_ENTRIES) >> ~/.config/gnome-chess/engines.conf"
+
+# Everything the last make install of $(BUILD) wrote, from its install manifest (DESTDIR as given then).
+uninstall:
+	@scripts/uninstall $(BUILD) "$(DESTDIR)"
+
+# A Debian package of both programs, built with dpkg-deb, into $(BUILD)/.
+deb: build
+	@scripts/make-deb $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

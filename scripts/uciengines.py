@@ -17,7 +17,8 @@ UCI_OPPONENTS = {
 
 
 def is_uci(name):
-    """Whether an engine name given by the user means a UCI engine: a known one or "uci:COMMAND"."""
+    """Whether an engine name given by the user means a UCI engine: a known one or "uci:COMMAND",
+    which may end in options to set: "uci:COMMAND,NAME=VALUE,..." (uci:build/vornix64,Threads=4)."""
     return name in UCI_OPPONENTS or name.startswith("uci:")
 
 
@@ -25,7 +26,12 @@ def engine_of(name):
     """The command line and the options of a UCI engine name."""
     if name in UCI_OPPONENTS:
         return UCI_OPPONENTS[name]
-    return name[len("uci:"):], {}
+    command, *settings = name[len("uci:"):].split(",")
+    options = {}
+    for s in settings:
+        key, _, value = s.partition("=")
+        options[key.strip()] = value.strip()
+    return command, options
 
 
 def polyglot_command(engine, options, workdir, role, log=False):

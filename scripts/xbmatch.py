@@ -43,6 +43,7 @@ OPPONENTS = {
 # An opponent that has been silent this long when it loses on time has stopped answering: the
 # engines we play print a line at least every few seconds while they think.
 SILENT_SECONDS = 5.0
+STOPPED = "the opponent stopped answering"
 
 
 def stockfish(elo):
@@ -172,18 +173,32 @@ CRASH_WORDS = ("crash", "exited", "error writing", "disconnect", "terminated", "
 def read_log(workdir):
     """The games xboard started, from its debug log: a list of dicts with round (from 1), text (how
     xboard ended it, None if it never did), code, culprit of an illegal move ('first', 'second' or
-    None), moves made by each engine and how long each had been silent when the game ended."""
+    None), moves made by each engine and how long each had been silent when the game ended.
+
+    Only the lines to and from the engines carry a time (milliseconds since xboard started). The
+    line where xboard ends a game (a flag fell, a mate) has none: the game ended at the next timed
+    line, the `result` xboard sends both engines at once, not at the last line before it, which
+    may be the very engine that then stayed silent until its flag fell."""
     path = os.path.join(workdir, "xboard.debug")
     if not os.path.exists(path):
         return []
     games = []
     game = None
+    ending = None  # the game whose end waits for its time
     stamp = 0
     last_said = {}
+
+    def end_at(g, when):
+        g["end"] = when
+        g["silent"] = {w: (when - last_said.get(w, 0)) / 1000.0 for w in ("first", "second")}
+
     for line in open(path, errors="replace"):
         m = re.match(r"(\d+) ([<>])(first |second): ?(.*)", line)
         if m:
             stamp = int(m.group(1))
+            if ending is not None:
+                end_at(ending, stamp)
+                ending = None
             who, said = m.group(3).strip(), m.group(4)
             if m.group(2) == ">" and said.strip() == "computer" and who == "first":
                 game = {"round": len(games) + 1, "text": None, "code": None, "culprit": None,
@@ -199,8 +214,9 @@ def read_log(workdir):
         if m and game is not None and game["text"] is None and m.group(2) != "(null)":
             game["text"], game["code"] = m.group(2), int(m.group(1))
             game["culprit"] = game["last_mover"]
-            game["end"] = stamp
-            game["silent"] = {w: (stamp - last_said.get(w, 0)) / 1000.0 for w in ("first", "second")}
+            ending = game
+    if ending is not None:  # the log stops at the end: its last time is the nearest
+        end_at(ending, stamp)
     return games
 
 
@@ -435,22 +451,41 @@ def judge(game, self_play=False):
             return "unplayed", "the opponent crashed"
         if kind == "forfeit" and (game["moves"].get(loser, 0) == 0
                                   or game["silent"].get(loser, 0) >= SILENT_SECONDS):
-            return "unplayed", "the opponent stopped answering"
+            return "unplayed", STOPPED
         kind = None
     return "played", (1.0 if first_won else 0.0, kind if loser in ours else None)
 
 
+def left_out_note(game, why):
+    """A line on a game left out of the score: its round, why, and for an opponent that stopped
+    answering how long it had been silent when its flag fell."""
+    note = why if game.get("round") is None else "round %d: %s" % (game["round"], why)
+    if why == STOPPED:
+        if game["moves"].get("second", 0) == 0:
+            note += ", without a move"
+        elif "second" in game["silent"]:
+            note += ", silent %.1f s when its flag fell" % game["silent"]["second"]
+    return note
+
+
 class Tally:
-    """Won, drawn and lost games (for the first engine), our faults, and the games left out."""
+    """Won, drawn and lost games (for the first engine), our faults, and the games left out: by
+    reason, and one line each."""
 
     def __init__(self):
         self.w = self.d = self.l = 0
         self.faults = {"illegal": 0, "forfeit": 0, "crash": 0}
         self.unplayed = {}
+        self.left = []
         self.points = []
 
-    def add(self, game, self_play=False):
-        self.count(*judge(game, self_play))
+    def add(self, game, self_play=False, where=None):
+        """Counts a game; where names its match among several (a pair's folder)."""
+        kind, detail = judge(game, self_play)
+        if kind == "unplayed":
+            note = left_out_note(game, detail)
+            self.left.append("%s, %s" % (where, note) if where else note)
+        self.count(kind, detail)
 
     def count(self, kind, detail):
         """Counts a game by what judge() made of it."""
@@ -473,6 +508,7 @@ class Tally:
         self.d += other.d
         self.l += other.l
         self.points += other.points
+        self.left += other.left
         for k, v in other.faults.items():
             self.faults[k] += v
         for k, v in other.unplayed.items():

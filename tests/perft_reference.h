@@ -1,4 +1,4 @@
-// The shared perft reference file, read by the unit and the end-to-end perft tests.
+// The perft reference file (tests/data), read by the unit and the end-to-end perft tests.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct PerftLine {
 // The lines of the file: FEN ; depth ; count under this engine's rules ; count under the rules of
 // chess. Empty when the file cannot be read.
 inline std::vector<PerftLine> readPerftReference() {
-    std::ifstream in(VORNIX_SHARED_DIR "/perft-reference.txt");
+    std::ifstream in(VORNIX_TEST_DATA_DIR "/perft-reference.txt");
     std::vector<PerftLine> lines;
     std::string text;
     while (std::getline(in, text)) {

@@ -82,20 +82,45 @@ static uint64_t readCastling(const char* field) {
     return rights;
 }
 
-// The key of the en-passant field: the file's key when the field names the square a pawn of the
-// other side has just passed over (rank 3 with black to move, rank 6 with white to move) and a
-// pawn of the side to move stands beside the passing pawn, ready to take it.
-static Key enPassantFieldKey(const char* field, const Position& pos, Colour side) {
-    if (field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8') return 0;
-    const Square s = makeSquare(field[0] - 'a', field[1] - '1');
-    const int passedRank = side == BLACK ? 2 : 5;
-    if ((s >> 3) != passedRank) return 0;
-    const Move push = side == BLACK ? packMove(s - 8, s + 8, s + 8, PAWN, PAWN, EMPTY, 0)
-                                    : packMove(s + 8, s - 8, s - 8, PAWN, PAWN, EMPTY, 0);
-    return enPassantKeyApplies(pos, side, push) ? Random64[RANDOM_EN_PASSANT + (s & 7)] : 0;
+// Whether colour has a man of type on s.
+static bool hasManOn(const Position& pos, Colour colour, PieceType type, Square s) {
+    return (pos.sets[colour] & pos.sets[type] & SingleBit[s]) != 0;
 }
 
-bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& side) {
+// The rights whose king and rook both stand on their home squares: the others cannot be used, and
+// a move keeps a right only as long as both stay there.
+static uint64_t rightsWithMenAtHome(uint64_t rights, const Position& pos) {
+    struct Home {
+        uint64_t right;
+        Colour colour;
+        Square king, rook;
+    };
+    static const Home Homes[4] = {{CASTLE_WK, WHITE, SQ_E1, SQ_H1},
+                                  {CASTLE_WQ, WHITE, SQ_E1, SQ_A1},
+                                  {CASTLE_BK, BLACK, SQ_E8, SQ_H8},
+                                  {CASTLE_BQ, BLACK, SQ_E8, SQ_A8}};
+    for (const Home& h : Homes)
+        if (!hasManOn(pos, h.colour, KING, h.king) || !hasManOn(pos, h.colour, ROOK, h.rook))
+            rights &= ~h.right;
+    return rights;
+}
+
+// The double push that the en-passant field stands for: the field names the square a pawn of the
+// other side has just passed over (rank 6 with white to move, rank 3 with black to move), that
+// pawn stands in front of it, and the square it passed and the one it came from are empty.
+// 0 when the field is "-" or names no such square.
+static Move doublePushOfField(const char* field, const Position& pos, Colour side) {
+    if (field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8') return 0;
+    const Square s = makeSquare(field[0] - 'a', field[1] - '1');
+    if ((s >> 3) != (side == WHITE ? 5 : 2)) return 0;
+    const Square from = side == WHITE ? s + 8 : s - 8, to = side == WHITE ? s - 8 : s + 8;
+    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
+    if (!hasManOn(pos, !side, PAWN, to) || (occ & (SingleBit[s] | SingleBit[from]))) return 0;
+    return packMove(from, to, to, PAWN, PAWN, EMPTY, pos.castleRights);
+}
+
+bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& side,
+                   Move* lastMove) {
     if (line == nullptr) return false;
     const char* cursor = line;
     while (isBlank(*cursor)) ++cursor;
@@ -103,10 +128,10 @@ bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& s
         return false;
     cursor += 8;
 
-    char board[BOARD_FIELD_MAX + 1], sideField[2], castling[CASTLING_FIELD_MAX + 1],
+    char board[BOARD_FIELD_MAX + 1], sideField[2 + 1], castling[CASTLING_FIELD_MAX + 1],
         enPassant[EN_PASSANT_FIELD_MAX + 1];
     if (!readField(cursor, board, BOARD_FIELD_MAX)) return false;
-    if (!readField(cursor, sideField, 1)) return false;
+    if (!readField(cursor, sideField, 2)) return false;
     if (!readField(cursor, castling, CASTLING_FIELD_MAX)) castling[0] = '\0';
     if (!readField(cursor, enPassant, EN_PASSANT_FIELD_MAX)) enPassant[0] = '\0';
     // The half-move clock and the move number, if present, are not used.
@@ -120,19 +145,22 @@ bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& s
         return false;
     if (next.sets[PAWN] & FIRST_AND_LAST_RANKS) return false;
 
-    Colour toMove = side;
-    if (sideField[0] == 'w' || sideField[0] == 'W') toMove = WHITE;
-    else if (sideField[0] == 'b' || sideField[0] == 'B') toMove = BLACK;
+    Colour toMove;
+    if (std::strcmp(sideField, "w") == 0 || std::strcmp(sideField, "W") == 0) toMove = WHITE;
+    else if (std::strcmp(sideField, "b") == 0 || std::strcmp(sideField, "B") == 0) toMove = BLACK;
+    else return false;
     if (inCheck(next, !toMove)) return false;  // the side that just moved left its king attacked
 
-    next.castleRights = readCastling(castling);
-    next.hashKey = computeKey(next, toMove, 0) ^ enPassantFieldKey(enPassant, next, toMove);
+    next.castleRights = rightsWithMenAtHome(readCastling(castling), next);
+    const Move push = doublePushOfField(enPassant, next, toMove);
+    next.hashKey = computeKey(next, toMove, push);
     next.manValueSum[WHITE] = computeManValueSum(next, WHITE);
     next.manValueSum[BLACK] = computeManValueSum(next, BLACK);
 
     pos = next;
     for (Square s = 0; s < 64; ++s) pieceMap[s] = nextMap[s];
     side = toMove;
+    if (lastMove != nullptr) *lastMove = push;
     return true;
 }
 

@@ -7,16 +7,23 @@
 #include "board/types.h"
 #include "board/values.h"
 
-// Rights kept when the mover's king or rook leaves its home square, by square; 15 elsewhere.
-inline uint64_t rightsKeptAfterLeaving(Colour mover, PieceType piece, Square from) {
-    if (mover == WHITE) {
-        if (piece == ROOK) return from == SQ_A1 ? 13 : from == SQ_H1 ? 14 : 15;
-        if (piece == KING) return from == SQ_E1 ? 12 : 15;
-    } else {
-        if (piece == ROOK) return from == SQ_A8 ? 7 : from == SQ_H8 ? 11 : 15;
-        if (piece == KING) return from == SQ_E8 ? 3 : 15;
-    }
-    return 15;
+// The rights a move keeps, by square: a right ends when anything moves from or to its king's or
+// its rook's home square, captures included (a rook taken in its corner takes the right with it).
+// A move keeps CastleRightsKept[from] & CastleRightsKept[to]. So a right that is set always has
+// its king and its rook at home, which setup sees to as well.
+inline constexpr uint8_t CastleRightsKept[64] = {
+    15 & ~CASTLE_WQ, 15, 15, 15, 15 & ~(CASTLE_WK | CASTLE_WQ), 15, 15, 15 & ~CASTLE_WK,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15 & ~CASTLE_BQ, 15, 15, 15, 15 & ~(CASTLE_BK | CASTLE_BQ), 15, 15, 15 & ~CASTLE_BK,
+};
+
+inline uint64_t rightsKeptByMove(Square from, Square to) {
+    return CastleRightsKept[from] & CastleRightsKept[to];
 }
 
 // Plays m for mover. With updateKey, hashKey becomes the key of the new position (the other side
@@ -78,7 +85,7 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
     pieceMap[to] = placed;
     pieceMap[from] = EMPTY;
 
-    pos.castleRights &= rightsKeptAfterLeaving(mover, piece, from);
+    pos.castleRights &= rightsKeptByMove(from, to);
 
     if (updateKey) {
         pos.manValueSum[mover] += manValue(placed, mover, to) - manValue(piece, mover, from);

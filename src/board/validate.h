@@ -4,7 +4,8 @@
 #include "board/types.h"
 
 // True when the colour sets are disjoint, the type sets are disjoint and cover exactly the men,
-// the piece map agrees with the sets square by square and castleRights uses only its low 4 bits.
+// the piece map agrees with the sets square by square, castleRights uses only its low 4 bits and
+// every castling right has its king and its rook on their home squares.
 bool boardIsConsistent(const Position& pos, const PieceMap pieceMap);
 
 // True when both running man-value sums equal their count from scratch (they are kept by setup and

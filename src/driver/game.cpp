@@ -13,19 +13,20 @@
 #include "driver/legality.h"
 #include "driver/state.h"
 #include "movegen/movegen.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
-// The en-passant square of the last setboard line, when it names a capture that the rules allow:
-// until the first move of that game it stands in for the double push the engine never saw.
-static Square setupEnPassantSquare = NO_SQUARE;
+// The double push that the en-passant field of the game's setboard line stands for (0 for none):
+// the game's last move until its first move is played.
+static Move setupLastMove = 0;
 
 // What the game was set up from and every move played since, for take-backs.
 static char GameStartLine[LINE_BUFFER_SIZE];
-// The side to move it gave: a line whose side letter is not w or b keeps the side as it was.
+// The side to move it gave.
 static Colour gameStartSide = WHITE;
 static Move GameMoves[MAX_GAME_MOVES];
 static int gameMoveCount = 0;
@@ -53,6 +54,7 @@ void initEngine() {
 }
 
 void shutdownEngine() {
+    setSearchThreads(1);
     freeHashTable();
     closeBook();
 }
@@ -60,16 +62,16 @@ void shutdownEngine() {
 // Whether setGamePosition was ever called.
 static bool setupTried = false;
 
-// The position of a setboard line, without the diagram.
-static bool setGamePosition(const char* line) {
+// The position of a setboard line, without the diagram; *push is the double push its en-passant
+// field stands for.
+static bool setGamePosition(const char* line, Move* push) {
     setupTried = true;
-    if (!setupPosition(line, GamePosition, GamePieceMap, EngineState.sideToMove)) {
+    if (!setupPosition(line, GamePosition, GamePieceMap, EngineState.sideToMove, push)) {
         EngineState.hasPosition = 0;
         return false;
     }
     if (GamePly >= 0 && GamePly < HISTORY_SIZE) HashHistory[GamePly] = GamePosition.hashKey;
     EngineState.hasPosition = 1;
-    setupEnPassantSquare = NO_SQUARE;
     return true;
 }
 
@@ -77,39 +79,19 @@ bool setupFromFen(const char* line) {
     // The self-tests set the game up move by move themselves: nothing can be taken back.
     gameMoveCount = 0;
     gameRecordComplete = false;
-    if (!setGamePosition(line)) return false;
+    if (!setGamePosition(line, nullptr)) return false;
     printBoard(GamePosition, GamePieceMap);
     return true;
+}
+
+void clearGamePosition() {
+    setupTried = true;
+    EngineState.hasPosition = 0;
 }
 
 bool gameHasPosition() { return EngineState.hasPosition != 0; }
 
 bool gameSetupTried() { return setupTried; }
-
-// The square on which the side to move may take en passant in the game position.
-static Square gameEnPassantSquare() {
-    if (EngineState.lastMove != 0) return enPassantTarget(EngineState.lastMove);
-    return GamePly == 0 ? setupEnPassantSquare : NO_SQUARE;
-}
-
-// The en-passant field of a usable setboard line, when a pawn of the other side stands in front
-// of it and the two squares it crossed are empty; NO_SQUARE otherwise.
-static Square readSetupEnPassant(const char* line) {
-    char board[LINE_BUFFER_SIZE], sideText[2], castling[LINE_BUFFER_SIZE], field[4];
-    if (sscanf(line, "setboard %255s %1s %255s %3s", board, sideText, castling, field) != 4)
-        return NO_SQUARE;
-    if (field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8' || field[2] != '\0')
-        return NO_SQUARE;
-    const Colour side = EngineState.sideToMove;
-    const Square s = makeSquare(field[0] - 'a', field[1] - '1');
-    if ((s >> 3) != (side == WHITE ? 5 : 2)) return NO_SQUARE;
-    const Square pawn = side == WHITE ? s - 8 : s + 8, origin = side == WHITE ? s + 8 : s - 8;
-    const Bitboard occ = GamePosition.sets[WHITE] | GamePosition.sets[BLACK];
-    const Bitboard pawnBit = Bitboard(1) << pawn;
-    if (!(GamePosition.sets[!side] & GamePosition.sets[PAWN] & pawnBit)) return NO_SQUARE;
-    if (occ & ((Bitboard(1) << s) | (Bitboard(1) << origin))) return NO_SQUARE;
-    return s;
-}
 
 // Plies a game may reach before its oldest keys leave the history: the searches always keep
 // room for DEFAULT_MAX_DEPTH plies of their own above GamePly.
@@ -125,9 +107,8 @@ static void advanceGamePly() {
     memmove(HashHistory, HashHistory + 1, size_t(GamePly) * sizeof(Key));
 }
 
-// The full key of the game position, also written back into it: after a setboard whose
-// en-passant field the game does not carry as a last move, the incremental key would otherwise
-// keep that file's key for the rest of the game.
+// The full key of the game position, also written back into it (the incremental key should
+// already be this one).
 static Key syncGameKey() {
     GamePosition.hashKey = computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
     return GamePosition.hashKey;
@@ -154,12 +135,15 @@ static void recordMove(Move m) {
 
 // The game's own state at its start, the tables apart.
 static bool setUpGame(const char* setboardLine) {
-    if (!setGamePosition(setboardLine)) return false;
+    Move push = 0;
+    if (!setGamePosition(setboardLine, &push)) return false;
     GamePly = 0;
     gamePliesPlayed = 0;
     HashHistory[0] = GamePosition.hashKey;
-    EngineState.lastMove = 0;
-    setupEnPassantSquare = readSetupEnPassant(setboardLine);
+    // The FEN's en-passant square stands for the double push that made the position: the
+    // generators, the search and the user's moves all take en passant from the last move.
+    EngineState.lastMove = push;
+    setupLastMove = push;
     return true;
 }
 
@@ -185,7 +169,7 @@ bool startGameKeepingTables(const char* setboardLine) {
 Move playUserMove(const char* text) {
     if (!EngineState.hasPosition) return 0;
     const Move m = legalMoveFromText(text, GamePosition, GamePieceMap, EngineState.sideToMove,
-                                     gameEnPassantSquare());
+                                     enPassantTarget(EngineState.lastMove));
     if (m == 0) return 0;
     playOnGame(m);
     recordMove(m);
@@ -210,7 +194,6 @@ int pliesToTakeBack() { return gameRecordComplete && EngineState.hasPosition ? g
 bool takeBackPlies(int plies) {
     if (plies < 1 || plies > pliesToTakeBack()) return false;
     const int remaining = gameMoveCount - plies;
-    EngineState.sideToMove = gameStartSide;
     if (!setUpGame(GameStartLine)) return false;
     for (int i = 0; i < remaining; i++) playOnGame(GameMoves[i]);
     gameMoveCount = remaining;
@@ -297,8 +280,8 @@ bool textNamesLastMove(const char* text) {
     PieceMap pieceMap;
     std::memcpy(pieceMap, PieceMapBeforeLastMove, sizeof pieceMap);
     const Colour mover = !EngineState.sideToMove;
-    const Square epSquare = gameMoveCount >= 2 ? enPassantTarget(GameMoves[gameMoveCount - 2])
-                                               : setupEnPassantSquare;
+    const Square epSquare =
+        enPassantTarget(gameMoveCount >= 2 ? GameMoves[gameMoveCount - 2] : setupLastMove);
     const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare);
     return m != 0 && (m & MOVE_KEY_MASK) == (last & MOVE_KEY_MASK);
 }
@@ -308,7 +291,7 @@ void resetGame() {
     std::memset(GamePieceMap, 0, sizeof GamePieceMap);
     GamePly = 0;
     std::memset(HashHistory, 0, sizeof HashHistory);
-    setupEnPassantSquare = NO_SQUARE;
+    setupLastMove = 0;
     std::memset(GameStartLine, 0, sizeof GameStartLine);
     gameStartSide = WHITE;
     std::memset(GameMoves, 0, sizeof GameMoves);

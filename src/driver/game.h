@@ -38,13 +38,18 @@ void resetGame();
 bool setupFromFen(const char* line);
 
 // A new game from a setboard line (START_POSITION_LINE for `new`): the position, the side to move,
-// empty transposition, killer and counter-move tables, GamePly 0, no last move, no moves recorded.
+// empty transposition, killer and counter-move tables, GamePly 0, no moves recorded, and as the
+// last move the double push that the en-passant field stands for (0 for none).
 // Prints nothing. False, and no position, when the text is not usable.
 bool startGame(const char* setboardLine);
 
 // As startGame, but the transposition, killer and counter-move tables keep what they hold: for a
 // front end that is sent the whole game again before every search (UCI's `position`).
 bool startGameKeepingTables(const char* setboardLine);
+
+// Leaves the engine without a position, as an unusable setboard line does: for a front end that
+// was sent a position it cannot set up.
+void clearGamePosition();
 
 // Whether a game position is set up (a usable startGame since the start of the run).
 bool gameHasPosition();

@@ -13,7 +13,7 @@ EngineStateRecord EngineState = StartEngineState;
 // No position exists until the first `new` or `setboard`: every word is zero.
 Position GamePosition;
 PieceMap GamePieceMap;
-int GamePly;
-Key HashHistory[HISTORY_SIZE];
+PER_THREAD int GamePly;
+PER_THREAD Key HashHistory[HISTORY_SIZE];
 
 void resetEngineState() { EngineState = StartEngineState; }

@@ -21,6 +21,7 @@
 #include "search/mateproof.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // ---- Time ----
@@ -192,6 +193,7 @@ static void printIdentity() {
     std::printf("id author the Vornix developers\n");
     std::printf("option name Hash type spin default %d min %d max %d\n", START_HASH_MEGABYTES,
                 MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES);
+    std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
     std::printf("option name OwnBook type check default true\n");
     std::printf("option name Ponder type check default false\n");
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", UCI_MAX_LINES);
@@ -252,6 +254,14 @@ static void handleSetoption(const char* line) {
         }
         TranspositionTable.hashMegabytes = int(megabytes);
         allocateHashTable();
+    } else if (sameWordIgnoringCase(name, "Threads")) {
+        int64_t threads = 0;
+        if (!oneValue || !readInteger(valueWord, threads) || threads < 1 || threads > MAX_SEARCH_THREADS) {
+            infoString("Threads takes a number of threads from 1 to %d, not: %s", MAX_SEARCH_THREADS,
+                       value ? valueWord : "(no value)");
+            return;
+        }
+        setSearchThreads(int(threads));
     } else if (sameWordIgnoringCase(name, "OwnBook")) {
         if (oneValue && sameWordIgnoringCase(valueWord, "true"))
             ownBook = 1;
@@ -319,8 +329,14 @@ static bool isMoveWord(const char* word) {
     return n == 4 || n == 5;
 }
 
-// position startpos|fen FEN [moves M1 M2 ...]. A line that does not have this shape changes
-// nothing; an unusable FEN leaves no position; an illegal move keeps the moves before it.
+// The most fields of a FEN: placement, side, castling, en passant and the two counters.
+constexpr int FEN_FIELDS = 6;
+
+// position startpos|fen FEN [moves M1 M2 ...]. A line without startpos or fen, or with another
+// word than moves after startpos, changes nothing. A FEN is set up from its first six fields (more
+// are told and left out); after a FEN that cannot be used there is no position, so that the next
+// go searches nothing rather than a position the interface did not ask for. An illegal move keeps
+// the moves before it.
 static void handlePosition(const char* line) {
     const char* p = line;
     char word[LINE_BUFFER_SIZE];
@@ -344,6 +360,9 @@ static void handlePosition(const char* line) {
     } else if (std::strcmp(word, "fen") == 0) {
         std::strcpy(setboard, "setboard");
         int fields = 0;
+        bool fits = true;
+        const char* extra = nullptr;  // the first field after the sixth
+        int extraLength = 0;
         const char* q = p;
         for (;;) {
             const char* before = q;
@@ -353,17 +372,35 @@ static void handlePosition(const char* line) {
                 moves = q;
                 break;
             }
-            if (++fields > 6 || std::strlen(setboard) + size_t(n) + 2 > sizeof setboard) {
-                infoString("position: a FEN has at most six fields: %s", before);
-                return;
+            if (++fields > FEN_FIELDS) {
+                if (!extra) {
+                    while (isBlank(*before)) before++;
+                    extra = before;
+                }
+                extraLength = int(q - extra);
+                continue;
+            }
+            if (std::strlen(setboard) + size_t(n) + 2 > sizeof setboard) {
+                fits = false;
+                continue;
             }
             std::strcat(setboard, " ");
             std::strcat(setboard, word);
         }
         if (fields == 0) {
-            infoString("position fen needs a FEN: position fen FEN [moves ...]");
+            clearGamePosition();
+            infoString("position fen needs a FEN, no position until the next good one: "
+                       "position fen FEN [moves ...]");
             return;
         }
+        if (!fits) {
+            clearGamePosition();
+            infoString("unusable FEN, too long: no position until the next good one");
+            return;
+        }
+        if (extra)
+            infoString("position: a FEN has six fields, the rest left out: %.*s",
+                       std::min(extraLength, LINE_BUFFER_SIZE - 64), extra);
     } else {
         infoString("position needs startpos or fen, not: %s", word);
         return;

@@ -12,7 +12,7 @@ UciInfoRecord UciInfo = {0, 0};
 // The search's root moves are announced only after this long, as interfaces expect.
 constexpr int64_t CURRENT_MOVE_AFTER_MS = 1000;
 
-void printUciThinking(ThinkingKind kind, int depth, int, long, uint32_t nodes, Move) {
+void printUciThinking(ThinkingKind kind, int depth, int, long, uint64_t nodes, Move) {
     if (kind != THINKING_ITERATION) return;
     static ShownLine shown;
     showLine(IterationReport.rank, shown);
@@ -27,11 +27,11 @@ void printUciThinking(ThinkingKind kind, int depth, int, long, uint32_t nodes, M
         std::snprintf(scoreText, sizeof scoreText, "cp %d", -int(MATE_SCORE));
     else
         std::snprintf(scoreText, sizeof scoreText, "cp %d", shown.score);
-    std::printf("info depth %d seldepth %d multipv %d score %s nodes %lu", depth,
+    std::printf("info depth %d seldepth %d multipv %d score %s nodes %llu", depth,
                 IterationReport.selDepth, IterationReport.rank + 1, scoreText,
-                static_cast<unsigned long>(nodes));
+                static_cast<unsigned long long>(nodes));
     if (milliseconds > 0)
-        std::printf(" nps %llu", static_cast<unsigned long long>(uint64_t(nodes) * 1000 / uint64_t(milliseconds)));
+        std::printf(" nps %llu", static_cast<unsigned long long>(nodes * 1000 / uint64_t(milliseconds)));
     std::printf(" hashfull %d time %lld pv", hashFullPerMille(), static_cast<long long>(milliseconds));
     for (int i = 0; i < shown.line.length; i++) {
         char text[6];

@@ -19,7 +19,7 @@ extern UciInfoRecord UciInfo;
 // The score is a mate only when its distance is proved (negative when the side to move is
 // mated); an unproved mate is cp at the mate bound. nps only from a time above 0. Nothing for
 // the header and the fail-high lines.
-void printUciThinking(ThinkingKind kind, int depth, int score, long centiseconds, uint32_t nodes,
+void printUciThinking(ThinkingKind kind, int depth, int score, long centiseconds, uint64_t nodes,
                       Move move);
 
 // Before each root move, once the search has run a second: "info currmove M currmovenumber N".

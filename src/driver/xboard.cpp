@@ -19,7 +19,9 @@
 #include "search/strength.h"
 #include "search/tt.h"
 
-// The handshake's answer to `protover`: what this engine offers an interface.
+// The handshake's answer to `protover`: what this engine offers an interface. analyze=1 is the
+// protocol's default, but several interfaces offer analysis only to an engine that declares it;
+// ping=1 tells xboard it may synchronise with `ping`. done=1 ends the block.
 static const char* const FeatureLines[] = {
     "feature myname=\"Vornix Tolm 0204 KW\"\n",
     "feature reuse=1\n",
@@ -30,6 +32,8 @@ static const char* const FeatureLines[] = {
     "feature san=0\n",
     "feature time=1\n",
     "feature debug=1\n",
+    "feature analyze=1\n",
+    "feature ping=1\n",
     "feature done=1\n",
 };
 
@@ -174,7 +178,7 @@ static bool laterPositionWaits = false;
 // "stat01: TIME NODES DEPTH MOVESLEFT TOTALMOVES" for the analysis under way (or the last one).
 static void printAnalysisStatus() {
     const int left = SearchProgress.moveCount - SearchProgress.movesSearched;
-    printf("stat01: %li %lu %i %i %i\n", long(elapsedSeconds * 100.0), static_cast<unsigned long>(nodeCount),
+    printf("stat01: %li %llu %i %i %i\n", long(elapsedSeconds * 100.0), static_cast<unsigned long long>(nodesSearched),
            SearchProgress.depth, left > 0 ? left : 0, SearchProgress.moveCount);
     fflush(stdout);
 }
@@ -400,7 +404,7 @@ static bool namesGuess(const char* line) {
 
 // Thinking lines while pondering only with `post`, as the protocol has it, with the whole line.
 static void printPonderThinking(ThinkingKind kind, int depth, int score, long centiseconds,
-                                uint32_t nodes, Move move) {
+                                uint64_t nodes, Move move) {
     if (EngineState.postThinking) printXboardAnalysisLine(kind, depth, score, centiseconds, nodes, move);
 }
 

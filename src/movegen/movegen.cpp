@@ -5,7 +5,7 @@
 #include "board/check.h"
 #include "board/makemove.h"
 #include "board/values.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 // Ordering keys that are not derived from the tables.
 static constexpr int EN_PASSANT_SCORE = 1500;

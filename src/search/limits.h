@@ -55,12 +55,12 @@ enum ThinkingKind {
 // several lines (lineCount), THINKING_ITERATION comes once per line, best first; the printer finds
 // the line's rank, its whole line and the selective depth in IterationReport (search/report.h).
 using ThinkingPrinter = void (*)(ThinkingKind kind, int depth, int score, long centiseconds,
-                                 uint32_t nodes, Move move);
+                                 uint64_t nodes, Move move);
 
 // The xboard lines, which the search prints when no printer is installed: the header "depth score
 // time nodes move", and "DEPTH SCORE TIME NODES MOVE" (time in centiseconds) for the others.
 void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint32_t nodes, Move move);
+                             uint64_t nodes, Move move);
 
 // Asked after every completed iteration but the last the depth limit allows, with elapsedSeconds
 // just read: false ends the search there, with that iteration's move. A front end that plans its

@@ -6,6 +6,7 @@
 // changes nothing the search decides by.
 #pragma once
 
+#include "board/perthread.h"
 #include "board/types.h"
 
 // The longest line kept: nodes deeper than this below the root add nothing to it.
@@ -15,7 +16,8 @@ struct LineTableRecord {
     Move moves[MAX_LINE_PLIES][MAX_LINE_PLIES];
     int end[MAX_LINE_PLIES];  // row d holds moves[d][d .. end[d] - 1]
 };
-extern LineTableRecord LineTable;
+// One per search thread.
+extern PER_THREAD LineTableRecord LineTable;
 
 // A node at distance d from the root starts with an empty line (nodes outside the table keep none).
 inline void emptyLine(int distance) {

@@ -181,7 +181,7 @@ int xboardScore(const ShownLine& shown) {
 }
 
 void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint32_t nodes, Move move) {
+                             uint64_t nodes, Move move) {
     if (kind != THINKING_ITERATION) {
         if (score >= MATE_SCORE) score = MATE_SCORE;
         if (score <= -MATE_SCORE) score = -MATE_SCORE;
@@ -190,8 +190,8 @@ void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centi
     }
     static ShownLine shown;
     showLine(IterationReport.rank, shown);
-    std::printf("%i %i %li %lu", depth, xboardScore(shown), centiseconds,
-                static_cast<unsigned long>(nodes));
+    std::printf("%i %i %li %llu", depth, xboardScore(shown), centiseconds,
+                static_cast<unsigned long long>(nodes));
     char text[6];
     for (int i = 0; i < shown.line.length; i++) {
         moveText(shown.line.moves[i], text);

@@ -43,7 +43,7 @@ int xboardScore(const ShownLine& shown);
 // scores as xboardScore gives them for the iterations; the header and the fail-high lines as
 // printXboardThinkingLine prints them (a fail high knows only its move).
 void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint32_t nodes, Move move);
+                             uint64_t nodes, Move move);
 
 // Called by the root search: the position it searches, before its first iteration. The game's key
 // history up to GamePly must be in place.

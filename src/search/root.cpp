@@ -9,9 +9,10 @@
 #include "board/history.h"
 #include "search/limits.h"
 #include "search/line.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 static void refreshElapsed() {
@@ -19,14 +20,14 @@ static void refreshElapsed() {
 }
 
 void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint32_t nodes, Move move) {
+                             uint64_t nodes, Move move) {
     if (kind == THINKING_HEADER) {
         std::printf("depth score time nodes move\n");
         return;
     }
     char text[6];
     moveText(move, text);
-    std::printf("%i %i %li %lu %s\n", depth, score, centiseconds, static_cast<unsigned long>(nodes),
+    std::printf("%i %i %li %llu %s\n", depth, score, centiseconds, static_cast<unsigned long long>(nodes),
                 text);
     std::fflush(stdout);
 }
@@ -36,10 +37,10 @@ void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centi
 static void printThinkingLine(ThinkingKind kind, int depth, int score, Move m) {
     const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
     if (SearchHooks.thinking) {
-        SearchHooks.thinking(kind, depth, score, centiseconds, nodeCount, m);
+        SearchHooks.thinking(kind, depth, score, centiseconds, reportedNodes(), m);
         return;
     }
-    printXboardThinkingLine(kind, depth, score, centiseconds, nodeCount, m);
+    printXboardThinkingLine(kind, depth, score, centiseconds, reportedNodes(), m);
 }
 
 // The move the table holds for the position with key, 0 for none.
@@ -139,7 +140,9 @@ static bool searchSeveralLines(Position& pos, PieceMap pieceMap, Colour side, in
 }
 
 Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, Move lastMove) {
+    waitForHelpers();
     nodeCount = 0;
+    resetReportedNodes();
     searchStartClock = clockMilliseconds();
     if (GamePly < HISTORY_SIZE) HashHistory[GamePly] = pos.hashKey;
     elapsedSeconds = 0.0;
@@ -192,6 +195,11 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     // The line of the best move so far; with several lines, that of each root move by its index.
     static LineRecord bestLine;
     static LineRecord rootLines[MAX_MOVES];
+
+    // Helpers search beside this search until it ends; a search held to a node budget keeps to
+    // one thread, so that it is the same search every time.
+    if (SearchLimits.nodeLimit == 0)
+        startHelperSearches(pos, pieceMap, side, lastMove, list, count, best, lastIteration);
 
     for (int t = 1; t <= lastIteration; t++) {
         SearchProgress.depth = t;
@@ -298,6 +306,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         }
     }
 
+    releaseHelperSearches();
     refreshElapsed();
     std::fflush(stdout);
     RootReport.searched = 1;

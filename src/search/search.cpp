@@ -11,8 +11,9 @@
 #include "board/history.h"
 #include "search/limits.h"
 #include "search/line.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // The static value from the view of side.
@@ -26,10 +27,40 @@ static inline bool bothSidesHaveMen(const Position& pos) {
     return popCount(pos.sets[WHITE]) >= 3 && popCount(pos.sets[BLACK]) >= 3;
 }
 
-// A move from the table may come from another position that shares the key. It is played only
-// if the board can carry it: the mover's own piece on `from`, the captured piece (or nothing) on
-// captureSquare, no own man on `to`, and for castling the own rook in its corner.
-static bool hashMoveIsPlayable(const Position& pos, const PieceMap pieceMap, Colour side, Move m) {
+// Whether the man on `from` reaches `to` by the way it moves, on the board as it stands: a
+// slider's path is clear, a pawn pushes onto empty squares (two from its own second rank) and
+// takes diagonally, and takes en passant only the pawn that lastMove pushed two squares.
+static bool moveGoesThere(const Position& pos, Colour side, Move m, Move lastMove) {
+    const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
+    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
+    const Bitboard target = SingleBit[to];
+    switch (movePiece(m)) {
+    case KNIGHT: return (StepTargets[STEP_KNIGHT][from] & target) != 0;
+    case KING: return (StepTargets[STEP_KING][from] & target) != 0;
+    case BISHOP: return (bishopAttacks(from, occ) & target) != 0;
+    case ROOK: return (rookAttacks(from, occ) & target) != 0;
+    case QUEEN: return ((bishopAttacks(from, occ) | rookAttacks(from, occ)) & target) != 0;
+    default: break;
+    }
+    const int forward = side == WHITE ? 8 : -8;
+    const int lastRank = side == WHITE ? 7 : 0;
+    const PieceType placed = movePlaced(m);
+    if ((to >> 3) == lastRank ? (placed == PAWN || placed == KING) : placed != PAWN) return false;
+    if (moveCaptured(m) == EMPTY) {
+        if (to == from + forward) return true;
+        const int secondRank = side == WHITE ? 1 : 6;
+        return to == from + 2 * forward && (from >> 3) == secondRank && !(occ & SingleBit[from + forward]);
+    }
+    if (!(StepTargets[side == WHITE ? STEP_WHITE_CAPTURE : STEP_BLACK_CAPTURE][from] & target)) return false;
+    return capsq == to || (capsq == to - forward && isDoublePush(lastMove) && moveTo(lastMove) == capsq);
+}
+
+// A move from the table may come from another position that shares the key, or from an entry
+// that another thread was writing. It is played only if it is legal here but for the test of the
+// mover's king, which follows the make: the mover's own piece on `from`, the captured piece (or
+// nothing) on captureSquare, no own man on `to`, the piece's way there open, and castling only
+// as the legal moves list it.
+static bool hashMoveIsPlayable(Position& pos, PieceMap pieceMap, Colour side, Move m, Move lastMove) {
     const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
     const PieceType piece = movePiece(m), placed = movePlaced(m), captured = moveCaptured(m);
     if (piece < PAWN || piece > KING || placed < PAWN || placed > KING) return false;
@@ -43,12 +74,16 @@ static bool hashMoveIsPlayable(const Position& pos, const PieceMap pieceMap, Col
         if (capsq != to && pieceMap[to] != EMPTY) return false;
     }
     if (piece == KING && (to - from == 2 || from - to == 2)) {
-        const Square rookFrom = to > from ? from + 3 : from - 4;
-        const Square rookTo = to > from ? to - 1 : to + 1;
-        if (pieceMap[rookFrom] != ROOK || !(pos.sets[side] & SingleBit[rookFrom])) return false;
-        if (pieceMap[rookTo] != EMPTY) return false;
+        if (captured != EMPTY || placed != KING) return false;
+        MoveList legal;
+        const int count = generateLegalMoves(pos, pieceMap, legal, side, lastMove);
+        for (int i = 0; i < count; i++)
+            if ((legal[i] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK)) return true;
+        return false;
     }
-    return true;
+    if (piece != PAWN && placed != piece) return false;
+    if (piece != PAWN && capsq != to) return false;
+    return moveGoesThere(pos, side, m, lastMove);
 }
 
 // The squares of a node's men whose moves need the check test after they are made: every square
@@ -74,6 +109,7 @@ Score quiesce(Position& pos, PieceMap pieceMap, Colour side, Move lastMove, Scor
               int countNodes) {
     const int sideInCheck = inCheck(pos, side);
     if (countNodes) nodeCount++;
+    nodesSearched++;
 
     const Score v = sideEvaluation(pos, pieceMap, side, sideInCheck);
     if (v <= -MATE_SCORE) return v;
@@ -175,7 +211,7 @@ static inline void storeCutoff(Key nodeKey, Move m, Move lastMove, Score v, int 
 }
 
 // The alpha-beta calls of every search, which pace the front end's look at its input.
-static uint32_t alphaBetaCalls = 0;
+static PER_THREAD uint32_t alphaBetaCalls = 0;
 
 Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int ply, Move lastMove,
                 Score alpha, Score beta, int countNodes, int allowNull) {
@@ -194,17 +230,22 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     // deep in an iteration would go on opening those, ply after ply, all but forever).
     if (stopFlag) return 0;
 
-    // Time: the clock is read at every node, so a spent budget is noticed at once; so is a node
-    // budget.
-    if (timeBudgetSpent() || (SearchLimits.nodeLimit && nodeCount >= SearchLimits.nodeLimit)) {
-        stopFlag = 1;
-        return 0;
-    }
-    // Input: every so many nodes, counted or not, the front end may look at what has arrived and
-    // stop the search.
-    if ((++alphaBetaCalls & (SEARCH_POLL_INTERVAL - 1)) == 0 && SearchHooks.pollInput) {
-        SearchHooks.pollInput();
-        if (stopFlag) return 0;
+    if (searchThreadNumber == 0) {
+        // Time: the clock is read at every node, so a spent budget is noticed at once; so is a
+        // node budget. The main search alone reads them, and its stop reaches every thread.
+        if (timeBudgetSpent() || (SearchLimits.nodeLimit && nodeCount >= SearchLimits.nodeLimit)) {
+            stopFlag = 1;
+            return 0;
+        }
+        // Input: every so many nodes, counted or not, the front end may look at what has arrived
+        // and stop the search.
+        if ((++alphaBetaCalls & (SEARCH_POLL_INTERVAL - 1)) == 0 && SearchHooks.pollInput) {
+            SearchHooks.pollInput();
+            if (stopFlag) return 0;
+        }
+    } else if ((++alphaBetaCalls & (SEARCH_POLL_INTERVAL - 1)) == 0) {
+        // A helper shows its count as often, for the main search's reports.
+        publishHelperNodes();
     }
 
     // The key history ends here: no deeper node can be recorded, so resolve captures only.
@@ -227,6 +268,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
     if (depth < 1) return quiesce(pos, pieceMap, side, lastMove, alpha, beta, countNodes);
 
     if (countNodes) nodeCount++;
+    nodesSearched++;
 
     // Futility and razoring: near the leaves, a position far below the window is not searched.
     if (!nodeInCheck && depth == origDepth && depth <= 3) {
@@ -256,6 +298,8 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         if ((e->bound == BOUND_EXACT || e->bound == BOUND_LOWER) && (e->move & MOVE_KEY_MASK))
             hashMove = e->move & MOVE_KEY_MASK;
     }
+    // A move the board cannot carry is no move: the node goes on as without one.
+    if (hashMove && !hashMoveIsPlayable(pos, pieceMap, side, hashMove, lastMove)) hashMove = 0;
 
     // Null move: if passing still holds beta at reduced depth, the node is very likely a cut;
     // a shallow verification search guards against zugzwang.
@@ -279,7 +323,6 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
         const Move m = internalIterativeDeepening(pos, pieceMap, side, depth - 2, ply, lastMove, alpha, beta);
         if (m) hashMove = m & MOVE_KEY_MASK;
     }
-    if (hashMove && !hashMoveIsPlayable(pos, pieceMap, side, hashMove)) hashMove = 0;
 
     NodeWindow w = {alpha, beta, true, 0, BOUND_UPPER};
     const Bitboard testFrom = squaresToTest(pos, side, nodeInCheck);
@@ -364,6 +407,7 @@ void resetSearchState() {
     RootReport = RootReportRecord{};
     SearchProgress = SearchProgressRecord{};
     alphaBetaCalls = 0;
+    setSearchThreads(1);
     std::memset(KillerTable, 0, sizeof KillerTable);
     std::memset(CounterMoveTable, 0, sizeof CounterMoveTable);
     resetStrength();

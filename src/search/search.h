@@ -1,19 +1,24 @@
 // The search: alpha-beta below the root, quiescence at the leaves, iterative deepening at the root.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "board/perthread.h"
 #include "board/types.h"
 
 constexpr int INFINITY_SCORE = 32000;
 constexpr int FUTILITY_MARGIN = 1200;
 
-// Search-wide values, reset by every root search.
-extern int stopFlag;              // 1 once the time budget is spent or the front end stops it
-extern uint32_t nodeCount;        // nodes searched below the root
+// Search-wide values, reset by every root search. The stop and the clock's start are shared by
+// every search thread; the counts belong to each thread (the command loop's are the main
+// search's).
+extern std::atomic<int> stopFlag;  // 1 once the time budget is spent or the front end stops it
+extern PER_THREAD uint32_t nodeCount;  // nodes searched below the root, internal deepening's apart
+extern PER_THREAD uint64_t nodesSearched;  // every node searched below the root, internal deepening's too
 extern int64_t searchStartClock;  // milliseconds, when the root search began
-extern double elapsedSeconds;     // since searchStartClock, refreshed at every alpha-beta node
-extern int deepestPly;            // the largest ply of an alpha-beta node since the root reset it
+extern PER_THREAD double elapsedSeconds;  // since searchStartClock, refreshed at every alpha-beta node
+extern PER_THREAD int deepestPly;  // the largest ply of an alpha-beta node since the root reset it
 
 // A monotonic wall clock in milliseconds; only differences are used.
 int64_t clockMilliseconds();

@@ -5,17 +5,18 @@
 #include "search/line.h"
 #include "search/search.h"
 
-int stopFlag;
-uint32_t nodeCount;
+std::atomic<int> stopFlag{0};
+PER_THREAD uint32_t nodeCount;
+PER_THREAD uint64_t nodesSearched;
 int64_t searchStartClock;
-double elapsedSeconds;
-int deepestPly;
+PER_THREAD double elapsedSeconds;
+PER_THREAD int deepestPly;
 
 SearchLimitsRecord SearchLimits = START_SEARCH_LIMITS;
 SearchHooksRecord SearchHooks = {nullptr, nullptr, nullptr};
 RootReportRecord RootReport;
 SearchProgressRecord SearchProgress;
-LineTableRecord LineTable;
+PER_THREAD LineTableRecord LineTable;
 
 // Read for the thinking lines and the root's times: the monotonic wall clock, read without a
 // system call.
@@ -46,7 +47,7 @@ static bool coarseClockUsable() {
 
 bool timeBudgetSpent() {
     static const bool coarse = coarseClockUsable();
-    static uint32_t tests = 0;
+    static PER_THREAD uint32_t tests = 0;
 #if defined(CLOCK_MONOTONIC_COARSE)
     timespec t;
     if (coarse && ++tests % FULL_CLOCK_EVERY != 0 && clock_gettime(CLOCK_MONOTONIC_COARSE, &t) == 0) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unistd.h>
 
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
 

@@ -11,8 +11,9 @@
 #endif
 
 #include "board/comment.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 TranspositionTableRecord TranspositionTable = {64, 2097152, nullptr};
 
@@ -20,7 +21,9 @@ TranspositionTableRecord TranspositionTable = {64, 2097152, nullptr};
 // without a table.
 constexpr int EMERGENCY_ENTRIES = 1024;
 constexpr int SMALLEST_HEAP_ENTRIES = 2 * EMERGENCY_ENTRIES;
-static TTEntry EmergencyEntries[EMERGENCY_ENTRIES];
+static TTSlot EmergencyEntries[EMERGENCY_ENTRIES];
+
+PER_THREAD TTEntry ProbedEntry;
 
 // Large tables are aligned to, and asked to be backed by, 2 MB pages where the system offers
 // them: fewer TLB misses while searching.
@@ -56,30 +59,34 @@ static void* mapZeroPages(size_t bytes) {
 }
 #endif
 
-static TTEntry* allocateEntries(int count) {
-    const size_t bytes = size_t(count) * sizeof(TTEntry);
+static TTSlot* allocateEntries(int count) {
+    const size_t bytes = size_t(count) * sizeof(TTSlot);
 #if defined(__linux__)
     void* memory = mapZeroPages(bytes);
     freshFromSystem = memory != nullptr;
 #else
-    void* memory = std::aligned_alloc(alignof(TTEntry), bytes);
+    void* memory = std::aligned_alloc(alignof(TTSlot), bytes);
     freshFromSystem = false;
 #endif
     if (memory) entryBytes = bytes;
-    return static_cast<TTEntry*>(memory);
+    return static_cast<TTSlot*>(memory);
 }
 
-// An empty entry is all zero bytes: key 0, no move, and depth 0, which gives no bound at any node
-// that probes. Every entry is written whole from one, unless the memory is fresh zero pages: then
-// it is empty already, and stays unwritten (and takes no memory) until the search stores there.
-static void emptyEntries(TTEntry* entries, int count, bool zeroAlready) {
+// An empty slot is all zero bytes: key 0, no move, and depth 0, which gives no bound at any node
+// that probes. Every slot is written whole as one, unless the memory is fresh zero pages: then it
+// is empty already, and stays unwritten (and takes no memory) until the search stores there.
+static void emptyEntries(TTSlot* entries, int count, bool zeroAlready) {
     if (zeroAlready) return;
-    TTEntry empty;
-    std::memset(&empty, 0, sizeof empty);
-    for (int i = 0; i < count; i++) entries[i] = empty;
+    for (int i = 0; i < count; i++) {
+        entries[i].keyCheck.store(0, std::memory_order_relaxed);
+        entries[i].data.store(0, std::memory_order_relaxed);
+        entries[i].unused[0] = entries[i].unused[1] = 0;
+    }
 }
 
 void freeHashTable() {
+    // Helpers leaving their last search may still read the table.
+    waitForHelpers();
     if (TranspositionTable.entries && TranspositionTable.entries != EmergencyEntries) {
 #if defined(__linux__)
         munmap(TranspositionTable.entries, entryBytes);
@@ -100,7 +107,7 @@ static int clampMegabytes(int megabytes) {
 int hashEntriesForMegabytes(int megabytes) {
     // 1..2047 MB is 32768..67076096 entries of 32 bytes.
     const int64_t bytes = int64_t(clampMegabytes(megabytes)) * 1048576;
-    return int(bytes / int64_t(sizeof(TTEntry)));
+    return int(bytes / int64_t(sizeof(TTSlot)));
 }
 
 void allocateHashTable() {
@@ -110,7 +117,7 @@ void allocateHashTable() {
     const int wanted = hashEntriesForMegabytes(TranspositionTable.hashMegabytes);
 
     // Should the system refuse, halve the table until it gives; say so, since play gets weaker.
-    TTEntry* entries = nullptr;
+    TTSlot* entries = nullptr;
     int count = wanted;
     for (; count >= SMALLEST_HEAP_ENTRIES; count /= 2) {
         entries = allocateEntries(count);
@@ -124,8 +131,8 @@ void allocateHashTable() {
     }
     if (count != wanted) {
         printComment("hash table of %lld KB not available, using %lld KB",
-                     (long long)((int64_t(wanted) * int64_t(sizeof(TTEntry))) >> 10),
-                     (long long)((int64_t(count) * int64_t(sizeof(TTEntry))) >> 10));
+                     (long long)((int64_t(wanted) * int64_t(sizeof(TTSlot))) >> 10),
+                     (long long)((int64_t(count) * int64_t(sizeof(TTSlot))) >> 10));
     }
 
     TranspositionTable.entries = entries;
@@ -138,16 +145,20 @@ int hashFullPerMille() {
     constexpr int SAMPLE = 1000;
     const int sample = std::min(SAMPLE, TranspositionTable.hashEntryCount);
     int used = 0;
-    for (int i = 0; i < sample; i++) used += TranspositionTable.entries[i].key != 0;
+    for (int i = 0; i < sample; i++) used += readHashSlot(i).key != 0;
     return sample > 0 ? used * 1000 / sample : 0;
 }
 
+TTEntry readHashSlot(int index) {
+    const TTSlot& s = TranspositionTable.entries[index];
+    const uint64_t data = s.data.load(std::memory_order_relaxed);
+    return unpackHashData(s.keyCheck.load(std::memory_order_relaxed) ^ data, data);
+}
+
 void storeHash(Key key, Move move, int score, int bound, int depth) {
-    if (stopFlag == 1) return;
-    TTEntry* e = hashSlot(key);
-    e->key = key;
-    e->move = move & MOVE_KEY_MASK;
-    e->score = int16_t(score);
-    e->bound = int8_t(bound);
-    e->depth = int8_t(depth);
+    if (stopFlag.load(std::memory_order_relaxed) == 1) return;
+    TTSlot& s = TranspositionTable.entries[hashSlotIndex(key)];
+    const uint64_t data = packHashData(move, score, bound, depth);
+    s.keyCheck.store(key ^ data, std::memory_order_relaxed);
+    s.data.store(data, std::memory_order_relaxed);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* BENCH_SIGNATURE = "20580463";
+constexpr const char* BENCH_SIGNATURE = "20580431";
 
 std::string benchTotal(const std::string& program) {
     FILE* p = popen((program + " 2>/dev/null").c_str(), "r");

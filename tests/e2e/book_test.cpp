@@ -50,6 +50,16 @@ TEST_P(BookTest, PositionOutsideTheBookPrintsItsKeyInDecimalAndSearches) {
     EXPECT_NE(std::string::npos, out.find("depth score time nodes move\n")) << out;
 }
 
+// The Czech Benoni after 3...e5, set up from its FEN: white's d5 pawn may take on e6, so its key
+// holds the e-file's en-passant key, as the book's key of the same position reached by moves does.
+TEST_P(BookTest, SetUpPositionWithAnEnPassantKeyIsFoundInTheBook) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    const std::string out =
+        play("setboard rnbqkb1r/pp1p1ppp/5n2/2pPp3/2P5/8/PP2PPPP/RNBQKBNR w KQkq e6 0 4\ngo\n", true);
+    EXPECT_NE(std::string::npos, out.find("# Bookmove:move ")) << out;
+    EXPECT_EQ(std::string::npos, out.find("depth score time nodes move")) << out;
+}
+
 TEST_P(BookTest, MissingBookIsSaidAtEverySearch) {
     const std::string out = play("new\nsd 1\ngo\n", false);
     EXPECT_NE(std::string::npos, out.find("# no book.bin found\ndepth score time nodes move\n")) << out;

@@ -79,6 +79,8 @@ constexpr const char* FEATURE_BLOCK =
     "feature san=0\n"
     "feature time=1\n"
     "feature debug=1\n"
+    "feature analyze=1\n"
+    "feature ping=1\n"
     "feature done=1\n";
 
 // One engine in xboard mode (no prompts) in a fresh empty folder, driven command by command.

@@ -22,21 +22,12 @@ bool setupMirror(MirrorGame& game, const std::string& fen) {
     game = MirrorGame{};
     game.side = WHITE;
     const std::string line = "setboard " + fen;
-    if (!setupPosition(line.c_str(), game.pos, game.pieceMap, game.side)) return false;
-    game.lastMove = 0;
+    if (!setupPosition(line.c_str(), game.pos, game.pieceMap, game.side, &game.lastMove)) return false;
     game.ply = 0;
-    game.setupEnPassant = NO_SQUARE;
-    char board[256], side[2], castling[256], ep[4];
-    if (sscanf(line.c_str(), "setboard %255s %1s %255s %3s", board, side, castling, ep) == 4 &&
-        ep[0] >= 'a' && ep[0] <= 'h' && ep[1] >= '1' && ep[1] <= '8' && ep[2] == '\0')
-        game.setupEnPassant = makeSquare(ep[0] - 'a', ep[1] - '1');
     return true;
 }
 
-static Square mirrorEnPassant(const MirrorGame& game) {
-    if (game.lastMove != 0) return enPassantTarget(game.lastMove);
-    return game.ply == 0 ? game.setupEnPassant : NO_SQUARE;
-}
+static Square mirrorEnPassant(const MirrorGame& game) { return enPassantTarget(game.lastMove); }
 
 bool playMirrorMove(MirrorGame& game, const std::string& text) {
     const Move m = legalMoveFromText(text.c_str(), game.pos, game.pieceMap, game.side,

@@ -11,8 +11,7 @@ struct MirrorGame {
     Position pos;
     PieceMap pieceMap;
     Colour side;
-    Move lastMove;
-    int setupEnPassant;  // square named by the setup's en-passant field, -1 for none
+    Move lastMove;  // after setup the double push its en-passant field stands for, 0 for none
     int ply;
 };
 

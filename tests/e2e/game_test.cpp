@@ -199,23 +199,77 @@ TEST_P(GameTest, ResultAnnouncesAMateFoundForTheEngine) {
     }
 }
 
-TEST_P(GameTest, SetboardEnPassantFieldIsNotSeenByTheFirstSearch) {
-    // White is in check from the pawn that has just come to g5; h5g6 en passant is the only move.
-    const char* fen = "k7/8/5p2/5ppP/7K/6PP/8/8 w - g6 0 1";
+// Set-up positions are played by their own rights: the en-passant square of the setboard line
+// stands for the double push before the position, and a castling right ends when its rook is taken
+// in its corner. Each case alone, then all of them in one write.
+struct SetUpCase {
+    const char* fen;
+    std::vector<std::string> moves;  // played in force mode first
+    const char* last;                // then this line
+    const char* reply;               // its move or error line; nullptr: a legal move but notMove
+    const char* notMove;
+};
+
+const SetUpCase SetUpCases[] = {
+    // En passant is the only move, for white and for black.
+    {"k7/8/5p2/5ppP/7K/6PP/8/8 w - g6 0 1", {}, "go", "move h5g6", nullptr},
+    {"8/8/8/1Pp5/1K6/2r5/8/q3k3 w - c6 0 1", {}, "go", "move b5c6", nullptr},
+    {"8/1B6/R7/4k3/3Pp3/2K5/8/5R2 b - d3 0 1", {}, "go", "move e4d3", nullptr},
+    // The rook on the corner was taken: the rook that reached the corner later has no right.
+    {"4k2r/7r/2N5/8/8/8/1B6/5K2 w k - 0 1", {"b2h8", "h7h8", "c6b8"}, "go", nullptr, "e8g8"},
+    {"1k6/1b6/8/8/7R/8/8/4K2R b K - 0 1", {"b7h1", "h4h8", "b8a7", "h8h1", "a7a8"}, "usermove e1g1",
+     "Illegal move: e1g1", nullptr},
+    // A right whose rook is not on its square is dropped at setup.
+    {"4k3/8/8/8/8/8/7R/4K3 w K - 0 1", {"h2h1", "e8d8"}, "usermove e1g1", "Illegal move: e1g1", nullptr},
+};
+
+std::string setUpLines(const SetUpCase& c) {
+    std::string lines = std::string("setboard ") + c.fen + "\nforce\n";
+    for (const std::string& m : c.moves) lines += m + "\n";
+    return lines + c.last + "\n";
+}
+
+// The move lines and error lines of the output, in order.
+std::vector<std::string> movesAndErrors(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& l : splitLines(out))
+        if (l.rfind("move ", 0) == 0 || l.rfind("Illegal move", 0) == 0 || l.rfind("Error", 0) == 0)
+            found.push_back(l);
+    return found;
+}
+
+void expectSetUpReply(const SetUpCase& c, const std::string& reply, const std::string& out) {
+    SCOPED_TRACE(c.fen);
+    if (c.reply) {
+        EXPECT_EQ(c.reply, reply) << out;
+        return;
+    }
+    MirrorGame game;
+    ASSERT_TRUE(setupMirror(game, c.fen));
+    for (const std::string& m : c.moves) ASSERT_TRUE(playMirrorMove(game, m)) << m;
+    EXPECT_FALSE(contains(rulesMoveTexts(game), c.notMove));
+    ASSERT_EQ(reply.rfind("move ", 0), 0u) << out;
+    EXPECT_NE(reply.substr(5), c.notMove) << out;
+    EXPECT_TRUE(contains(rulesMoveTexts(game), reply.substr(5))) << out;
+}
+
+TEST_P(GameTest, SetUpPositionsArePlayedByTheirOwnRights) {
     XboardSession s(GetParam());
     ASSERT_TRUE(s.ok());
-    MirrorGame game;
-    ASSERT_TRUE(setupMirror(game, fen));
-    EXPECT_EQ(s.exchange(std::string(SHALLOW) + "setboard " + fen + "\n"), mirrorDiagram(game));
-    // The engine holds no last move after setboard, so its search finds no move and prints nothing.
-    EXPECT_EQ(s.exchange("go\n"), "");
-    // The rules allow the capture, so the user may play it.
-    ASSERT_TRUE(playMirrorMove(game, "h5g6"));
-    const FullReply r = parseFullReply(s.exchange("usermove h5g6\n"));
-    ASSERT_TRUE(r.wellFormed);
-    EXPECT_EQ(r.userDiagram, mirrorDiagram(game));
-    ASSERT_TRUE(playMirrorMove(game, r.move));
-    EXPECT_EQ(r.engineDiagram, mirrorDiagram(game));
+    s.exchange(SHALLOW);
+    std::string burst;
+    for (const SetUpCase& c : SetUpCases) {
+        burst += setUpLines(c);
+        const std::string out = s.exchange(setUpLines(c));
+        ASSERT_TRUE(s.ok()) << out;
+        const std::vector<std::string> replies = movesAndErrors(out);
+        ASSERT_EQ(1u, replies.size()) << out;
+        expectSetUpReply(c, replies[0], out);
+    }
+    const std::string out = s.exchange(burst);
+    const std::vector<std::string> replies = movesAndErrors(out);
+    ASSERT_EQ(sizeof SetUpCases / sizeof SetUpCases[0], replies.size()) << out;
+    for (size_t i = 0; i < replies.size(); i++) expectSetUpReply(SetUpCases[i], replies[i], out);
     EXPECT_TRUE(s.quit());
 }
 
@@ -283,6 +337,9 @@ const BadInputCase BadInputs[] = {
      NO_POSITION_UNTIL_NEW},
     {"new\nusermove e2e4", "setboard 4k3/8/8/8/8/8/8/8 b - - 0 1",
      "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+    // A side to move other than w or b.
+    {"new\nusermove e2e4", "setboard 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "tellusererror Illegal position\n",
+     NO_POSITION_UNTIL_NEW},
 };
 
 // The start position, then e2e4: the full reply must show exactly that game.

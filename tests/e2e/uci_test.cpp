@@ -23,6 +23,7 @@ const char* const UCI_REPLY =
     "id name Vornix Tolm 0204 KW\n"
     "id author the Vornix developers\n"
     "option name Hash type spin default 64 min 1 max 2047\n"
+    "option name Threads type spin default 1 min 1 max 128\n"
     "option name OwnBook type check default true\n"
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
@@ -121,6 +122,16 @@ std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
     return out;
+}
+
+// The moves of every bestmove line, in order.
+std::vector<std::string> bestMoves(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        if (w.size() >= 2 && w[0] == "bestmove") found.push_back(w[1]);
+    }
+    return found;
 }
 
 struct InfoLine {
@@ -304,9 +315,6 @@ const BadInputCase BadInputCases[] = {
      "Move Overhead takes milliseconds from 0 to 5000, not: 5001", false, START_FEN, ""},
     {"move_overhead_not_a_number", "position startpos\n", "setoption name move overhead value -1",
      "Move Overhead takes milliseconds from 0 to 5000, not: -1", false, START_FEN, ""},
-    // The rest of the line is quoted, up to its line feed: one line, no empty one after it.
-    {"fen_with_seven_fields", "position startpos\n", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra",
-     "position: a FEN has at most six fields:  extra", false, START_FEN, ""},
     {"unusable_fen", "position startpos\n", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
      "unusable FEN, no position until the next good one: 8/8/8/8/8/8/8/8 w - - 0 1", true,
      nullptr, nullptr},
@@ -318,6 +326,23 @@ const BadInputCase BadInputCases[] = {
      "position needs startpos or fen, not: current", false, START_FEN, "d2d4"},
     {"word_after_startpos", "position startpos moves d2d4\n", "position startpos e2e4",
      "position: moves expected after startpos, not: e2e4", false, START_FEN, "d2d4"},
+    // A FEN is read from its first six fields; one that cannot be used leaves no position, whatever
+    // was set up before it.
+    {"fen_with_a_seventh_field", "position startpos moves e2e4\n",
+     "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 extra",
+     "position: a FEN has six fields, the rest left out: extra", false, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", ""},
+    {"fen_with_more_fields_and_moves", "position startpos moves e2e4\n",
+     "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 x  y moves e1g1 e8d7",
+     "position: a FEN has six fields, the rest left out: x  y", false,
+     "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1 e8d7"},
+    {"side_neither_w_nor_b", "position startpos moves e2e4\n", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+     "unusable FEN, no position until the next good one: 4k3/8/8/8/8/8/8/4K3 x - - 0 1", true, nullptr,
+     nullptr},
+    {"fen_without_a_side", "position startpos moves e2e4\n", "position fen 4k3/8/8/8/8/8/8/4K3 moves e1e2",
+     "unusable FEN, no position until the next good one: 4k3/8/8/8/8/8/8/4K3", true, nullptr, nullptr},
+    {"fen_left_out", "position startpos moves e2e4\n", "position fen",
+     "position fen needs a FEN, no position until the next good one: position fen FEN [moves ...]", true,
+     nullptr, nullptr},
     {"unknown_command", "position startpos moves c2c4\n", "flip", "unknown command: flip", false,
      START_FEN, "c2c4"},
 };
@@ -356,6 +381,81 @@ TEST_P(UciTest, ClocksAtZeroAreNoClock) {
     ASSERT_FALSE(lines.empty()) << out;
     EXPECT_EQ(lines.back().depth, 7) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
+}
+
+// Set-up positions are searched by their own rights: the en-passant square of the FEN stands for
+// the double push before the position, and a castling right ends when its rook is taken in its
+// corner. Each case alone, then all of them in one write.
+struct SetUpCase {
+    const char* position;  // the position line
+    const char* go;
+    const char* best;      // the bestmove it must give; nullptr: any legal move but notBest
+    const char* notBest;
+};
+
+const SetUpCase SetUpCases[] = {
+    // En passant is the only move, for white and for black.
+    {"position fen 8/8/8/1Pp5/1K6/2r5/8/q3k3 w - c6 0 1", "go depth 5", "b5c6", nullptr},
+    {"position fen 8/1B6/R7/4k3/3Pp3/2K5/8/5R2 b - d3 0 1", "go depth 5", "e4d3", nullptr},
+    {"position fen k7/8/5p2/5ppP/7K/6PP/8/8 w - g6 0 1", "go nodes 5000", "h5g6", nullptr},
+    {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "go depth 3 searchmoves e5d6", "e5d6", nullptr},
+    // The rook on h8 was taken; the other rook came to h8 and has no right to castle.
+    {"position fen 4k2r/7r/2N5/8/8/8/1B6/5K2 w k - 0 1 moves b2h8 h7h8 c6b8", "go nodes 20000", nullptr,
+     "e8g8"},
+    // After an unusable FEN there is no position.
+    {"position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "go depth 2", "0000", nullptr},
+    // Seven fields: the first six are the position.
+    {"position fen 8/8/8/1Pp5/1K6/2r5/8/q3k3 w - c6 0 1 extra", "go depth 3", "b5c6", nullptr},
+};
+
+void expectSetUpAnswer(const SetUpCase& c, const std::string& best, const std::string& out) {
+    SCOPED_TRACE(c.position);
+    if (c.best) {
+        EXPECT_EQ(c.best, best) << out;
+        return;
+    }
+    const std::vector<std::string> w = words(c.position);
+    std::string fen;
+    size_t i = 2;
+    for (; i < w.size() && w[i] != "moves"; i++) fen += (fen.empty() ? "" : " ") + w[i];
+    const std::vector<std::string> moves(w.begin() + long(std::min(i + 1, w.size())), w.end());
+    const MirrorGame game = mirrorOf(fen, moves);
+    EXPECT_FALSE(isLegal(game, c.notBest));
+    EXPECT_NE(c.notBest, best) << out;
+    EXPECT_TRUE(isLegal(game, best)) << out;
+}
+
+TEST_P(UciTest, SetUpPositionsAreSearchedByTheirOwnRights) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    std::string burst;
+    for (const SetUpCase& c : SetUpCases) {
+        const std::string lines = std::string(c.position) + "\n" + c.go + "\n";
+        burst += lines;
+        const std::string out = s.search(lines);
+        ASSERT_TRUE(s.ok()) << out;
+        expectOnlyUciLines(out);
+        expectSetUpAnswer(c, bestMove(out), out);
+        // Only the lines that are told: the seventh field, and the missing position.
+        for (const std::string& told : infoStrings(out))
+            EXPECT_TRUE(told.rfind("position: a FEN has six fields", 0) == 0 ||
+                        told.rfind("unusable FEN", 0) == 0 || told.rfind("go: no position", 0) == 0)
+                << out;
+    }
+    s.engine().send(burst);
+    std::string out;
+    const int expected = int(sizeof SetUpCases / sizeof SetUpCases[0]);
+    while (countOccurrences(out, "bestmove ") < expected) {
+        bool found = false;
+        out += s.engine().readUntil("bestmove ", 60000, &found);
+        ASSERT_TRUE(found) << out;
+        out += s.engine().readUntil("\n", 5000);
+    }
+    expectOnlyUciLines(out);
+    const std::vector<std::string> answers = bestMoves(out);
+    ASSERT_EQ(size_t(expected), answers.size()) << out;
+    for (size_t i = 0; i < answers.size(); i++) expectSetUpAnswer(SetUpCases[i], answers[i], out);
+    EXPECT_TRUE(s.quit());
 }
 
 TEST_P(UciTest, DepthSixPrintsIterationsOneToSix) {
@@ -795,6 +895,24 @@ TEST_P(UciTest, BookAnswersOnlyAGoOnTheClock) {
     EXPECT_TRUE(s.quit());
 }
 
+// A position set up from its FEN has the book's key of the same position reached by moves, the
+// en-passant key included when a pawn may take (the Czech Benoni after 3...e5).
+TEST_P(UciTest, BookKnowsASetUpPositionByItsEnPassantKey) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    UciSession s(GetParam(), true);
+    ASSERT_TRUE(s.ok());
+    const std::string byMoves = s.search("position startpos moves d2d4 g8f6 c2c4 c7c5 d4d5 e7e5\n"
+                                         "go wtime 60000 btime 60000\n");
+    const std::string byFen =
+        s.search("position fen rnbqkb1r/pp1p1ppp/5n2/2pPp3/2P5/8/PP2PPPP/RNBQKBNR w KQkq e6 0 4\n"
+                 "go wtime 60000 btime 60000\n");
+    for (const std::string& out : {byMoves, byFen}) {
+        EXPECT_NE(std::string::npos, out.find("info string Bookmove:move ")) << out;
+        EXPECT_TRUE(infoLines(out).empty()) << out;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
 TEST_P(UciTest, OptionsAreTaken) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
@@ -872,6 +990,118 @@ TEST_P(UciTest, QuitDuringASearchAnswersAndExits) {
     EXPECT_EQ(status, 0);
 }
 
+// ---- Threads ----
+
+// Every feature of a search with helpers beside it: lines that are legal in turn, MultiPV's ranked
+// distinct lines, searchmoves, go mate, Clear Hash.
+TEST_P(UciTest, ThreadsKeepEveryFeatureOfTheSearch) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ("", s.exchange("setoption name Threads value 3\n"));
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    std::string out = s.search("position fen " + fen + "\ngo depth 8\n");
+    expectOnlyUciLines(out);
+    std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(8u, lines.size()) << out;
+    for (const InfoLine& l : lines) EXPECT_EQ(l.pv.size(), legalInTurn(mirrorOf(fen, {}), l.pv)) << out;
+    EXPECT_EQ(bestMove(out), lines.back().move) << out;
+    // Nodes count every thread's: never fewer from one iteration to the next.
+    for (size_t i = 1; i < lines.size(); i++) EXPECT_GE(lines[i].nodes, lines[i - 1].nodes) << out;
+
+    s.exchange("setoption name MultiPV value 3\n");
+    out = s.search("position fen " + fen + "\ngo depth 6\n");
+    lines = infoLines(out);
+    ASSERT_EQ(18u, lines.size()) << out;
+    std::vector<std::string> firsts;
+    for (size_t k = 0; k < 3; k++) {
+        const InfoLine& l = lines[lines.size() - 3 + k];
+        EXPECT_EQ(6, l.depth) << out;
+        EXPECT_EQ(int(k) + 1, l.multiPv) << out;
+        if (std::find(firsts.begin(), firsts.end(), l.move) == firsts.end()) firsts.push_back(l.move);
+    }
+    EXPECT_EQ(3u, firsts.size()) << out;
+    EXPECT_EQ(bestMove(out), lines[lines.size() - 3].move) << out;
+    s.exchange("setoption name MultiPV value 1\nsetoption name Clear Hash\n");
+
+    out = s.search("position fen " + fen + "\ngo depth 6 searchmoves a2a3 h2h3\n");
+    for (const InfoLine& l : infoLines(out)) EXPECT_TRUE(l.move == "a2a3" || l.move == "h2h3") << out;
+    EXPECT_TRUE(bestMove(out) == "a2a3" || bestMove(out) == "h2h3") << out;
+
+    out = s.search("position fen r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1\ngo mate 3\n", 20000);
+    lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ("mate 3", lines.back().score) << out;
+    EXPECT_EQ("f6a6", bestMove(out)) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+// What an info line says that does not hang on time: depth, score, nodes and the line.
+std::vector<std::string> untimed(const std::string& out) {
+    std::vector<std::string> found;
+    for (const InfoLine& l : infoLines(out))
+        found.push_back(std::to_string(l.depth) + " " + l.score + " " + std::to_string(l.nodes) + " " +
+                        joined(l.pv));
+    return found;
+}
+
+// A search held to a node budget, go nodes or a weaker level, keeps to one thread, so that it is
+// the same search whatever the number of threads: the same lines, nodes and moves.
+TEST_P(UciTest, NodeBudgetsSearchTheSameOnAnyNumberOfThreads) {
+    const std::string searches[] = {
+        "position startpos moves e2e4 c7c5 g1f3\ngo nodes 40000\n",
+        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1300\n"
+        "setoption name Strength Seed value 77\nposition startpos moves d2d4\ngo wtime 60000 btime 60000\n",
+    };
+    for (const std::string& lines : searches) {
+        SCOPED_TRACE(lines);
+        std::string outs[2];
+        for (int i = 0; i < 2; i++) {
+            UciSession s(GetParam());
+            ASSERT_TRUE(s.ok());
+            s.exchange("setoption name OwnBook value false\nsetoption name Threads value " +
+                       std::string(i == 0 ? "1" : "4") + "\n");
+            outs[i] = s.search(lines);
+            ASSERT_TRUE(s.ok()) << outs[i];
+        }
+        EXPECT_FALSE(infoLines(outs[0]).empty()) << outs[0];
+        EXPECT_EQ(untimed(outs[0]), untimed(outs[1])) << outs[0] << "----\n" << outs[1];
+        EXPECT_EQ(bestMove(outs[0]), bestMove(outs[1]));
+    }
+}
+
+// Back on one thread after searches on four, a new game searches exactly as a fresh engine does.
+TEST_P(UciTest, BackOnOneThreadTheSearchIsTheOneThreadSearch) {
+    const std::string search = "position startpos moves e2e4 e7e5 g1f3\ngo depth 7\n";
+    UciSession fresh(GetParam());
+    ASSERT_TRUE(fresh.ok());
+    const std::string alone = fresh.search(search);
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("setoption name Threads value 4\n");
+    const std::string shared = s.search(search);
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5", "g1f3"}), bestMove(shared))) << shared;
+    s.exchange("setoption name Threads value 1\nucinewgame\n");
+    const std::string again = s.search(search);
+    EXPECT_FALSE(untimed(alone).empty()) << alone;
+    EXPECT_EQ(untimed(alone), untimed(again)) << alone << "----\n" << again;
+    EXPECT_EQ(bestMove(alone), bestMove(again));
+    EXPECT_TRUE(s.quit());
+}
+
+// The stop reaches every thread at once: bestmove comes as soon as with one thread.
+TEST_P(UciTest, StopEndsASearchOnEightThreadsAtOnce) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("setoption name Threads value 8\n");
+    s.engine().send("position startpos\ngo infinite\n");
+    s.engine().readFor(500);
+    const long long start = monotonicMilliseconds();
+    const std::string out = s.search("stop\n", 2000);
+    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
+    EXPECT_TRUE(s.quit());
+}
+
 // ---- Sessions as interfaces drive them: bursts, the end of the input, odd go lines ----
 
 // One write to the engine, and what must follow it.
@@ -914,15 +1144,6 @@ std::vector<MirrorGame> positionsOfGos(const std::string& input) {
         std::vector<std::string> moves;
         if (i < w.size() && w[i] == "moves") moves.assign(w.begin() + long(i) + 1, w.end());
         current = mirrorOf(fen, moves);
-    }
-    return found;
-}
-
-std::vector<std::string> bestMoves(const std::string& out) {
-    std::vector<std::string> found;
-    for (const std::string& l : splitLines(out)) {
-        const std::vector<std::string> w = words(l);
-        if (w.size() >= 2 && w[0] == "bestmove") found.push_back(w[1]);
     }
     return found;
 }
@@ -1008,6 +1229,33 @@ const std::vector<UciSessionCase>& sessionCases() {
           {withNul("position startpos moves e2e4\ngo in", "finite\n"), 1, 0, 300},
           {withNul("st", "op\n"), 2, 20000, 0}},
          ENDS_BY_QUIT, {}, "RBB"},
+        // Helpers searching beside the main search: every way a search ends reaches them all,
+        // and the number of threads changes between searches, up and down.
+        {"threads_stop_ponderhit_and_quit_behind_searches",
+         {{"setoption name Threads value 4\nposition startpos\ngo infinite\n", 0, 0, 300},
+          {"stop\n", 1, 20000, 0},
+          {"position startpos moves e2e4 e7e5\ngo ponder wtime 2000 btime 2000\n", 1, 0, 300},
+          {"ponderhit\n", 2, 20000, 0},
+          {"position startpos\ngo infinite\nposition startpos moves e2e4\ngo depth 60\nquit\n", 4,
+           20000, 0}},
+         ENDS_BY_QUIT, {}, nullptr},
+        {"threads_end_of_input_in_go_infinite",
+         {{"setoption name Threads value 3\nposition startpos\ngo infinite\n", 0, 0, 300}},
+         ENDS_BY_CLOSING, {}, nullptr},
+        {"threads_up_and_down_between_searches",
+         {{"setoption name Threads value 4\nposition startpos\ngo depth 6\n", 1, 20000, 0},
+          {"setoption name Threads value 1\ngo depth 6\nsetoption name Threads value 3\ngo depth 6\n"
+           "setoption name Threads value 2\nposition startpos moves d2d4\ngo infinite\n",
+           3, 20000, 300},
+          {"stop\nsetoption name Threads value 0\nsetoption name Threads value 129\n"
+           "setoption name Threads value some\nsetoption name Threads\nisready\n", 4, 20000, 0}},
+         ENDS_BY_CLOSING,
+         {"Threads takes a number of threads from 1 to 128, not: 0",
+          "Threads takes a number of threads from 1 to 128, not: 129",
+          "Threads takes a number of threads from 1 to 128, not: some",
+          "Threads takes a number of threads from 1 to 128, not: (no value)"},
+         // isready behind stop is answered by the search it stops, before its bestmove.
+         "BBBRB"},
         {"blanks_before_command_words",
          {{"   isready\n\tposition startpos moves e2e4\n \t go depth 2\n", 1, 20000, 0},
           {"  position startpos\n\tgo infinite\n", 1, 0, 300},

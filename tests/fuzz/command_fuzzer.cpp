@@ -38,10 +38,10 @@ static void checkGamePosition() {
     if (!manValueSumsAreExact(GamePosition)) std::abort();
     if (popCount(GamePosition.sets[KING] & GamePosition.sets[WHITE]) != 1) std::abort();
     if (popCount(GamePosition.sets[KING] & GamePosition.sets[BLACK]) != 1) std::abort();
-    // After a move the key is the full key of the position; right after setup it may also hold
-    // the en-passant key of the setup text.
-    if (EngineState.lastMove != 0 &&
-        GamePosition.hashKey != computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove))
+    // The key is the full key of the position with its last move: after setup that is the double
+    // push the en-passant field stands for. (boardIsConsistent also asks that every castling
+    // right has its king and rook on their home squares.)
+    if (GamePosition.hashKey != computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove))
         std::abort();
 }
 
@@ -59,14 +59,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+static void lowerCase(const char* line, char* lower, size_t size) {
+    size_t n = 0;
+    for (; line[n] && n + 1 < size; n++)
+        lower[n] = char(line[n] >= 'A' && line[n] <= 'Z' ? line[n] - 'A' + 'a' : line[n]);
+    lower[n] = '\0';
+}
+
 // A `setoption name Hash ...` line (any case) becomes the fuzzer's small table.
 static bool isHashOptionLine(const char* line) {
     char lower[UCI_LINE_SIZE];
-    size_t n = 0;
-    for (; line[n] && n + 1 < sizeof lower; n++)
-        lower[n] = char(line[n] >= 'A' && line[n] <= 'Z' ? line[n] - 'A' + 'a' : line[n]);
-    lower[n] = '\0';
+    lowerCase(line, lower, sizeof lower);
     return std::strstr(lower, "setoption") && std::strstr(lower, "hash");
+}
+
+// A `setoption name Threads value N` line asking for more than the fuzzer's few threads is cut
+// down to them; any other value goes through, to be refused.
+static const int FUZZ_MAX_THREADS = 4;
+static bool isLargeThreadsLine(const char* line) {
+    char lower[UCI_LINE_SIZE];
+    lowerCase(line, lower, sizeof lower);
+    const char* value = std::strstr(lower, "value");
+    if (!std::strstr(lower, "setoption") || !std::strstr(lower, "threads") || !value) return false;
+    long n = 0;
+    return std::sscanf(value, "value %ld", &n) == 1 && n > FUZZ_MAX_THREADS;
 }
 
 static bool isBlankByte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -84,6 +100,7 @@ static bool startsWithUci(const uint8_t* data, size_t size) {
 static void handleFuzzedUciLine(char* line) {
     if (isUciEndingCommand(line)) return;
     if (isHashOptionLine(line)) std::strcpy(line, "setoption name Hash value 1\n");
+    if (isLargeThreadsLine(line)) std::strcpy(line, "setoption name Threads value 4\n");
     queueInputLine("stop\n");
     handleUciLine(line);
     while (waitingLineCount() > 0) removeWaitingLine(0);

@@ -100,6 +100,45 @@ class GamesOfTest(unittest.TestCase):
                     self.assertEqual((t.w, t.d, t.l), (1, 0, 1))
 
 
+class StallTest(unittest.TestCase):
+    # The opponent (second, black) answers e2e4, then on its next turn prints one thinking line
+    # and stays silent until its flag falls. xboard's line for the flag has no time; the `result`
+    # it sends at once has. In the other log the opponent thinks aloud to the end and flags: slow,
+    # but playing.
+    START = ["100 >first : computer", "150 >first : go", "200 <first : move e2e4",
+             "210 >second: e2e4", "400 <second: move e7e5", "410 >first : e7e5",
+             "600 <first : move g1f3", "610 >second: g1f3", "620 <second: 1 0 0 1 a7a6"]
+    STALLED = START + ["GameEnds(26, White wins on time, 4)",
+                       "10620 >first : result 1-0 {White wins on time}",
+                       "10620 >second: result 1-0 {White wins on time}"]
+    THINKING = START + ["9000 <second: 5 12 900 40000 a7a6", "10400 <second: 6 15 1040 52000 a7a6",
+                        "GameEnds(26, White wins on time, 4)",
+                        "10620 >first : result 1-0 {White wins on time}"]
+
+    def judged(self, log):
+        with tempfile.TemporaryDirectory() as d:
+            write(d, "xboard.debug", "\n".join(log) + "\n")
+            write(d, "games.pgn", '[Event "m"]\n[Round "1"]\n[White "Vornix"]\n[Black "Sulker"]\n'
+                  '[Result "1-0"]\n\n1. e4 e5 2. Nf3 {White wins on time} 1-0\n\n')
+            games = xbmatch.games_of(d, os.path.join(d, "games.pgn"), 1)
+            t = xbmatch.Tally()
+            t.add(games[0])
+            return games[0], t
+
+    def test_an_opponent_silent_until_its_flag_fell_never_played_the_game(self):
+        g, t = self.judged(self.STALLED)
+        self.assertAlmostEqual(g["silent"]["second"], 10.0)
+        self.assertAlmostEqual(g["silent"]["first"], 10.02)
+        self.assertEqual((t.w, t.d, t.l), (0, 0, 0))
+        self.assertEqual(t.unplayed, {xbmatch.STOPPED: 1})
+        self.assertEqual(t.left, ["round 1: the opponent stopped answering, silent 10.0 s when its flag fell"])
+
+    def test_an_opponent_that_thought_aloud_to_its_flag_lost_on_time(self):
+        g, t = self.judged(self.THINKING)
+        self.assertAlmostEqual(g["silent"]["second"], 0.22)
+        self.assertEqual((t.w, t.d, t.l, t.left), (1, 0, 0, []))
+
+
 class PonderHitsTest(unittest.TestCase):
     def test_guesses_against_the_moves_that_came(self):
         with tempfile.TemporaryDirectory() as d:

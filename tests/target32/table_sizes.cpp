@@ -22,9 +22,9 @@ int main() {
     // The slot of the largest key is the table's last, of a count that is no power of two too.
     TranspositionTable.hashMegabytes = 3;
     allocateHashTable();
-    const bool lastSlot = hashSlot(~Key(0)) == &TranspositionTable.entries[98303];
+    const bool lastSlot = hashSlotIndex(~Key(0)) == 98303;
     std::printf("%s slot of the largest key in 3 MB: %d\n", lastSlot ? "ok  " : "FAIL",
-                int(hashSlot(~Key(0)) - TranspositionTable.entries));
+                hashSlotIndex(~Key(0)));
     failures += !lastSlot;
     freeHashTable();
     std::printf("%d failed\n", failures);

@@ -17,7 +17,7 @@
 #include "driver/state.h"
 #include "driver/timecontrol.h"
 #include "search/limits.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 

@@ -50,19 +50,20 @@ int main(int argc, char** argv) {
     static Position pos;
     static PieceMap pieceMap;
     Colour side = WHITE;
+    // The FEN's en-passant square stands for the double push that made the position.
+    Move lastMove = 0;
     const std::string line = std::string("setboard ") + argv[1];
-    if (!setupPosition(line.c_str(), pos, pieceMap, side)) {
+    if (!setupPosition(line.c_str(), pos, pieceMap, side, &lastMove)) {
         std::fprintf(stderr, "vornix-perft: not a usable position: '%s'\n", argv[1]);
         return 1;
     }
 
     uint64_t total = 0;
     if (divide && depth > 0) {
-        // The root has no last move, so no en-passant capture there, as in the engine.
         MoveList list;
-        const int n = generateLegalMoves(pos, pieceMap, list, side, 0);
+        const int n = generateLegalMoves(pos, pieceMap, list, side, lastMove);
         for (int i = 0; i < n; ++i) {
-            makeMove(pos, pieceMap, list[i], side, false, 0);
+            makeMove(pos, pieceMap, list[i], side, false, lastMove);
             const uint64_t count = perft(pos, pieceMap, !side, 1, int(depth), list[i]);
             unmakeMove(pos, pieceMap, list[i], side, false, 0);
             char text[6];
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
             total += count;
         }
     } else {
-        total = perft(pos, pieceMap, side, 0, int(depth), 0);
+        total = perft(pos, pieceMap, side, 0, int(depth), lastMove);
     }
     std::printf("Nodes: %llu\n", static_cast<unsigned long long>(total));
     return 0;

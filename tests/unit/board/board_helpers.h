@@ -22,13 +22,15 @@ struct TestBoard {
     Position pos;
     PieceMap map;
     Colour side;
+    Move lastMove;  // the double push the FEN's en-passant field stands for, 0 for none
 };
 
 // Sets up the board from a FEN (without the "setboard" word). False when setup refuses it.
 inline bool setUpFen(TestBoard& b, const std::string& fen) {
     initBoardForTests();
     b.side = WHITE;
-    return setupPosition(("setboard " + fen).c_str(), b.pos, b.map, b.side);
+    b.lastMove = 0;
+    return setupPosition(("setboard " + fen).c_str(), b.pos, b.map, b.side, &b.lastMove);
 }
 
 // The board of a FEN that must be usable: a test failure otherwise.
@@ -43,6 +45,7 @@ inline void clearBoard(TestBoard& b) {
     std::memset(&b.pos, 0, sizeof b.pos);
     for (Square s = 0; s < 64; ++s) b.map[s] = EMPTY;
     b.side = WHITE;
+    b.lastMove = 0;
 }
 
 inline void putMan(TestBoard& b, Square s, PieceType type, Colour colour) {

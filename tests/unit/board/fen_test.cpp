@@ -77,39 +77,82 @@ TEST(Setup, CastlingFieldIsReadByLetter) {
     }
 }
 
-TEST(Setup, EnPassantFieldAddsItsKeyOnlyWithAPawnReadyToTake) {
+// The en-passant field stands for the double push that led to the position: it is that last move
+// when the pushed pawn stands in front of the square and the squares it crossed are empty, and the
+// key holds the file's key only when a pawn of the side to move stands beside the pushed one.
+TEST(Setup, EnPassantFieldIsTheDoublePushBeforeThePosition) {
     const Key eFile = Random64[RANDOM_EN_PASSANT + 4];
     struct Case {
         const char* fen;
-        Key extra;  // key beyond computeKey with no last move
+        const char* push;  // the last move it stands for, nullptr for none
+        Key extra;         // key beyond computeKey with no last move
     };
     const Case cases[] = {
         // The Polyglot example positions: after e2e4 no black pawn is beside e4 ...
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e2e4", 0},
         // ... after e2e4 d7d5 e4e5 f7f5 the e5 pawn may take on f6.
-        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", Random64[RANDOM_EN_PASSANT + 5]},
-        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", eFile},
-        {"4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1", eFile},
-        {"4k3/8/8/8/4P3/3p4/8/4K3 b - e3 0 1", 0},  // the pawn stands a rank too low
-        {"4k3/8/8/8/3PP3/8/8/4K3 b - e3 0 1", 0},   // white's own pawn
-        {"4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1", 0},   // white to move: e3 is no passed-over square
-        {"4k3/8/8/P7/8/8/8/4K3 w - h5 0 1", 0},     // a5 is no neighbour of h-file squares
-        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3x 0 1", eFile},  // cut to three characters
-        {"4k3/8/8/8/3pP3/8/8/4K3 b - z3 0 1", 0},
-        {"4k3/8/8/8/3pP3/8/8/4K3 b - e 0 1", 0},
-        {"4k3/8/8/8/3pP3/8/8/4K3 b - e9 0 1", 0},
-        {"4k3/8/8/8/3pP3/8/8/4K3 b", 0},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "f7f5", Random64[RANDOM_EN_PASSANT + 5]},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "e2e4", eFile},
+        {"4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1", "e2e4", eFile},
+        {"8/8/8/1Pp5/1K6/2r5/8/q3k3 w - c6 0 1", "c7c5", Random64[RANDOM_EN_PASSANT + 2]},
+        {"4k3/8/8/8/4P3/3p4/8/4K3 b - e3 0 1", "e2e4", 0},  // the pawn stands a rank too low
+        {"4k3/8/8/8/3PP3/8/8/4K3 b - e3 0 1", "e2e4", 0},   // white's own pawn
+        {"4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1", nullptr, 0},  // white to move: e3 is no passed-over square
+        {"4k3/8/8/P7/8/8/8/4K3 w - h5 0 1", nullptr, 0},
+        {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", nullptr, 0},     // no pawn pushed to e4
+        {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", nullptr, 0},  // e3 is not empty
+        {"4k3/8/8/8/3pP3/8/4N3/4K3 b - e3 0 1", nullptr, 0},  // nor is e2
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3x 0 1", "e2e4", eFile},  // read from its first two characters
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - z3 0 1", nullptr, 0},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e 0 1", nullptr, 0},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e9 0 1", nullptr, 0},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b", nullptr, 0},
     };
     for (const Case& c : cases) {
         TestBoard b;
-        ASSERT_TRUE(setUpFen(b, c.fen)) << c.fen;
+        initBoardForTests();
+        Move push = 1;
+        ASSERT_TRUE(setupPosition(("setboard " + std::string(c.fen)).c_str(), b.pos, b.map, b.side, &push))
+            << c.fen;
         EXPECT_EQ(b.pos.hashKey, computeKey(b.pos, b.side, 0) ^ c.extra) << c.fen;
+        EXPECT_EQ(b.pos.hashKey, computeKey(b.pos, b.side, push)) << c.fen;
+        if (!c.push) {
+            EXPECT_EQ(push, 0u) << c.fen;
+            continue;
+        }
+        const Square from = sq(c.push), to = sq(c.push + 2);
+        EXPECT_EQ(push & MOVE_KEY_MASK, packMove(from, to, to, PAWN, PAWN, EMPTY, 0) & MOVE_KEY_MASK)
+            << c.fen;
     }
     TestBoard b;
     ASSERT_TRUE(setUpFen(b, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
     EXPECT_EQ(b.pos.hashKey, 0x823c9b50fd114196ULL);
     ASSERT_TRUE(setUpFen(b, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"));
     EXPECT_EQ(b.pos.hashKey, 0x22a48b5a8e47ff78ULL);
+}
+
+// A right is granted only while its king and its rook stand on their home squares.
+TEST(Setup, CastlingRightNeedsItsKingAndRookAtHome) {
+    struct Case {
+        const char* fen;
+        uint64_t rights;
+    };
+    const Case cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15},
+        {"4k3/8/8/8/8/8/7R/4K3 w K - 0 1", 0},                               // the rook is on h2
+        {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15 & ~CASTLE_BK},           // no rook on h8
+        {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_BK | CASTLE_BQ},    // the king is on d1
+        {"r2k3r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", CASTLE_WK | CASTLE_WQ},    // the king is on d8
+        {"r3k2r/8/8/8/8/8/8/Q3K2B w KQkq - 0 1", CASTLE_BK | CASTLE_BQ},    // no rooks in the corners
+        {"r3kn1R/8/8/8/8/8/8/rN2K2R w KQkq - 0 1", CASTLE_WK | CASTLE_BQ},  // rooks of the other side
+    };
+    for (const Case& c : cases) {
+        TestBoard b;
+        ASSERT_TRUE(setUpFen(b, c.fen)) << c.fen;
+        EXPECT_EQ(b.pos.castleRights, c.rights) << c.fen;
+        EXPECT_EQ(b.pos.hashKey, computeKey(b.pos, b.side, 0)) << c.fen;
+        EXPECT_TRUE(boardIsConsistent(b.pos, b.map)) << c.fen;
+    }
 }
 
 TEST(Setup, SideField) {
@@ -123,11 +166,14 @@ TEST(Setup, SideField) {
     ASSERT_TRUE(setupPosition((board + "W").c_str(), b.pos, b.map, b.side));
     EXPECT_EQ(b.side, WHITE);
     EXPECT_EQ(b.pos.castleRights, 0u);
-    // An unknown letter keeps the side passed in.
-    b.side = BLACK;
-    ASSERT_TRUE(setupPosition((board + "x KQkq - 0 1").c_str(), b.pos, b.map, b.side));
-    EXPECT_EQ(b.side, BLACK);
-    EXPECT_EQ(b.pos.hashKey, computeKey(b.pos, BLACK, 0));
+    // Any other side is no side: the line is refused and the board and side stay as they were.
+    for (const char* other : {"x", "-", "wb", "white", "0"}) {
+        TestBoard kept = b;
+        EXPECT_FALSE(setupPosition((board + other + " KQkq - 0 1").c_str(), kept.pos, kept.map, kept.side))
+            << other;
+        EXPECT_EQ(std::memcmp(&kept.pos, &b.pos, sizeof b.pos), 0) << other;
+        EXPECT_EQ(kept.side, WHITE) << other;
+    }
 }
 
 TEST(Setup, AcceptedSpellings) {
@@ -215,7 +261,7 @@ TEST(Setup, OverlongFieldsAreCut) {
     EXPECT_EQ(b.side, WHITE);
     EXPECT_EQ(b.pos.castleRights, 15u);
     EXPECT_EQ(b.pos.hashKey, 0x463b96181691fc9cULL);
-    const std::string hugeLine = "setboard 4k3/8/8/8/8/8/8/4K3 w " + std::string(5000, 'K') + " " +
+    const std::string hugeLine = "setboard 4k3/8/8/8/8/8/8/4K2R w " + std::string(5000, 'K') + " " +
                                  std::string(5000, '-') + " " + std::string(5000, '9');
     ASSERT_TRUE(setupPosition(hugeLine.c_str(), b.pos, b.map, b.side));
     EXPECT_EQ(b.pos.castleRights, CASTLE_WK);

@@ -23,15 +23,29 @@ struct Game {
     const char* startFen;
     const char* moves;     // coordinate text, blank-separated
     const char* finalFen;  // the placement reached, as a FEN the setup accepts
-    uint64_t finalRights;  // rights kept: a rook taken on its corner keeps the opponent's right
+    uint64_t finalRights;  // rights kept: a rook taken on its corner takes its right with it
 };
+
+// The rights a move from `from` to `to` keeps of rights: a right ends when its king's or its
+// rook's home square is either end of the move.
+uint64_t rightsAfter(uint64_t rights, Square from, Square to) {
+    struct Home {
+        uint64_t right;
+        Square king, rook;
+    };
+    const Home homes[] = {{CASTLE_WK, sq("e1"), sq("h1")}, {CASTLE_WQ, sq("e1"), sq("a1")},
+                          {CASTLE_BK, sq("e8"), sq("h8")}, {CASTLE_BQ, sq("e8"), sq("a8")}};
+    for (const Home& h : homes)
+        if (from == h.king || from == h.rook || to == h.king || to == h.rook) rights &= ~h.right;
+    return rights;
+}
 
 const Game Games[] = {
     {"edge en passant, promotions on a8 and h1, black castles short",
      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
      "b2b4 e7e5 b4b5 a7a5 b5a6 g8f6 a6b7 f8c5 b7a8q e8g8 a8b8 h7h5 e2e3 h5h4 g1f3 h4h3 f1e2 h3g2 "
      "e2b5 g2h1n b8c8 d8c8 b5d7 c8d7",
-     "5rk1/2pq1pp1/5n2/2b1p3/8/4PN2/P1PP1P1P/RNBQK2n w Q - 0 13", CASTLE_WK | CASTLE_WQ},
+     "5rk1/2pq1pp1/5n2/2b1p3/8/4PN2/P1PP1P1P/RNBQK2n w Q - 0 13", CASTLE_WQ},
     {"both castle long, black takes en passant and under-promotes to a bishop",
      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
      "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8 g1f3 e7e5 d4e5 d5d4 e2e4 d4e3 f1c4 e3f2 "
@@ -75,8 +89,7 @@ TEST(MakeMove, RealGamesMakeUnmakeAndKeys) {
             ASSERT_TRUE(boardIsConsistent(b.pos, b.map));
             ASSERT_FALSE(inCheck(b.pos, b.side));  // the mover never leaves his king attacked
             ASSERT_EQ(b.pos.hashKey, computeKey(b.pos, !b.side, m));
-            ASSERT_EQ(b.pos.castleRights,
-                      before.pos.castleRights & rightsKeptAfterLeaving(b.side, movePiece(m), moveFrom(m)));
+            ASSERT_EQ(b.pos.castleRights, rightsAfter(before.pos.castleRights, moveFrom(m), moveTo(m)));
             const TestBoard after = b;
 
             unmakeMove(b.pos, b.map, m, b.side, true, before.pos.hashKey);
@@ -104,7 +117,9 @@ TEST(MakeMove, RealGamesMakeUnmakeAndKeys) {
     }
 }
 
-TEST(MakeMove, CastlingRightsLostOnlyByTheMoversOwnMen) {
+// Whatever moves from or to a king's or rook's home square ends the rights of that king or rook:
+// a rook taken in its corner takes its right with it, whoever takes it.
+TEST(MakeMove, CastlingRightsEndWithAMoveFromOrToAHomeSquare) {
     struct Case {
         const char* fen;
         const char* move;
@@ -118,14 +133,18 @@ TEST(MakeMove, CastlingRightsLostOnlyByTheMoversOwnMen) {
         {white, "e1f1", CASTLE_BK | CASTLE_BQ},
         {white, "e1g1", CASTLE_BK | CASTLE_BQ},
         {white, "e1c1", CASTLE_BK | CASTLE_BQ},
-        {white, "a1a8", 15 & ~CASTLE_WQ},  // the black rook taken on a8 keeps its right
-        {white, "h1h8", 15 & ~CASTLE_WK},
+        {white, "a1a8", 15 & ~CASTLE_WQ & ~CASTLE_BQ},
+        {white, "h1h8", 15 & ~CASTLE_WK & ~CASTLE_BK},
+        {"r3k2r/8/8/8/8/8/1B6/R3K2R w KQkq - 0 1", "b2h8", 15 & ~CASTLE_BK},
+        {"r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1", "b2a1", 15 & ~CASTLE_WQ},
         {black, "h8h5", 15 & ~CASTLE_BK},
         {black, "a8a5", 15 & ~CASTLE_BQ},
         {black, "e8d8", CASTLE_WK | CASTLE_WQ},
         {black, "e8g8", CASTLE_WK | CASTLE_WQ},
-        {black, "a8a1", 15 & ~CASTLE_BQ},
-        {"r3k2r/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1", "g1h1", 15},  // a rook coming home changes nothing
+        {black, "a8a1", 15 & ~CASTLE_BQ & ~CASTLE_WQ},
+        {black, "h8h1", 15 & ~CASTLE_BK & ~CASTLE_WK},
+        // Setup drops the right of a rook away from home; coming home does not bring it back.
+        {"r3k2r/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1", "g1h1", 15 & ~CASTLE_WK},
     };
     for (const Case& c : cases) {
         TestBoard b;

@@ -24,6 +24,24 @@ TEST(Validate, CatchesEachKindOfCorruption) {
         {"a man without a type", [](TestBoard& b) { b.pos.sets[PAWN] &= ClearBit[sq("a2")]; }},
         {"a type without a colour", [](TestBoard& b) { b.pos.sets[WHITE] &= ClearBit[sq("a2")]; }},
         {"rights beyond the four", [](TestBoard& b) { b.pos.castleRights = 16; }},
+        {"a right whose rook has gone",
+         [](TestBoard& b) {
+             b.pos.sets[WHITE] &= ClearBit[sq("h1")];
+             b.pos.sets[ROOK] &= ClearBit[sq("h1")];
+             b.map[sq("h1")] = EMPTY;
+         }},
+        {"a right whose king has gone",
+         [](TestBoard& b) {
+             b.pos.sets[BLACK] ^= SingleBit[sq("e8")] | SingleBit[sq("d8")];
+             b.pos.sets[KING] ^= SingleBit[sq("e8")] | SingleBit[sq("d8")];
+             b.map[sq("e8")] = EMPTY;
+             b.map[sq("d8")] = KING;
+         }},
+        {"a right with the other side's rook in its corner",
+         [](TestBoard& b) {
+             b.pos.sets[BLACK] ^= SingleBit[sq("a8")];
+             b.pos.sets[WHITE] ^= SingleBit[sq("a8")];
+         }},
     };
     for (const Corruption& c : corruptions) {
         TestBoard b = good;

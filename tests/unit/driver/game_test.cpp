@@ -93,17 +93,13 @@ TEST_F(GameTakeBack, LeavesTheGameAsIfSetUpAfreshFromTheRemainingMoves) {
     }
 }
 
-TEST_F(GameTakeBack, SetupWithoutASideLetterKeepsTheSideItGave) {
-    // The side letter x is not read: the side stays as it was when the game began, black here.
+TEST_F(GameTakeBack, SetupWithAnotherSideLetterLeavesNoPosition) {
+    // A side letter other than w or b is no side: the position before it does not stay.
     ASSERT_TRUE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"));
-    ASSERT_TRUE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 x - - 0 1"));
-    ASSERT_EQ(BLACK, EngineState.sideToMove);
-    const GameSnapshot start = snapshot();
-    ASSERT_NE(0u, playUserMove("e8d7"));
-    ASSERT_NE(0u, playUserMove("e2e4"));
-    ASSERT_NE(0u, playUserMove("d7d6"));
-    ASSERT_TRUE(takeBackPlies(3));
-    expectSame(start, snapshot());
+    ASSERT_FALSE(startGame("setboard 4k3/8/8/8/8/8/4P3/4K3 x - - 0 1"));
+    EXPECT_FALSE(gameHasPosition());
+    EXPECT_EQ(0u, playUserMove("e8d7"));
+    EXPECT_EQ(0, pliesToTakeBack());
 }
 
 TEST_F(GameTakeBack, EngineMovesAreTakenBackLikeUserMoves) {
@@ -166,6 +162,39 @@ TEST_F(GameTakeBack, TheLastMoveIsNamedWhateverASearchHasPlayedOnThePosition) {
         unmakeMove(GamePosition, GamePieceMap, line[i].move, line[i].side, true, line[i].keyBefore);
     expectSame(game, snapshot());
     EXPECT_TRUE(textNamesLastMove("g1f3"));
+}
+
+// The game's user moves follow the castling rights through captures in the corners, and the
+// en-passant field of the setup: a right ends with a move from or to its king's or rook's square,
+// and the field's capture is open until the first move is played.
+TEST_F(GameTakeBack, UserMovesFollowTheRightsOfTheGame) {
+    struct Case {
+        const char* line;
+        std::vector<const char*> moves;  // played first, all legal
+        const char* move;
+        bool legal;
+    };
+    const Case cases[] = {
+        // The rook on h1 is taken; another rook that reaches h1 has no right to castle.
+        {"setboard 1k6/1b6/8/8/7R/8/8/4K2R b K - 0 1", {"b7h1", "h4h8", "b8a7", "h8h1", "a7a8"}, "e1g1", false},
+        {"setboard 4k2r/7r/2N5/8/8/8/1B6/5K2 w k - 0 1", {"b2h8", "h7h8", "c6b8"}, "e8g8", false},
+        // A right whose rook is not on its square is dropped at setup.
+        {"setboard 4k3/8/8/8/8/8/7R/4K3 w K - 0 1", {"h2h1", "e8d8"}, "e1g1", false},
+        // A rook taken in its corner ends that right only: the other wing's and the taker's stay.
+        {"setboard rn2k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {"a1a8"}, "e8g8", true},
+        {"setboard r3k2r/8/1N6/8/8/8/8/R3K2R w KQkq - 0 1", {"b6a8", "e8g8"}, "e1c1", true},
+        // The en-passant field, for both colours, until the first move.
+        {"setboard 8/8/8/1Pp5/1K6/2r5/8/q3k3 w - c6 0 1", {}, "b5c6", true},
+        {"setboard 8/1B6/R7/4k3/3Pp3/2K5/8/5R2 b - d3 0 1", {}, "e4d3", true},
+        {"setboard 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {"e1d1", "e8d8"}, "e5d6", false},
+        {"setboard 4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", {}, "e5d6", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " " + c.move);
+        ASSERT_TRUE(startGame(c.line));
+        for (const char* m : c.moves) ASSERT_NE(0u, playUserMove(m)) << m;
+        EXPECT_EQ(c.legal, playUserMove(c.move) != 0);
+    }
 }
 
 }  // namespace

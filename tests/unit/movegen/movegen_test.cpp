@@ -7,7 +7,7 @@
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "movegen/movegen.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 #include "unit/board/board_helpers.h"
 

@@ -13,7 +13,7 @@
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 #include "perft_reference.h"
 #include "unit/board/board_helpers.h"
@@ -30,7 +30,7 @@ TEST(Perft, ReproducesEveryReferenceLine) {
     for (const PerftLine& line : lines) {
         Board b = setUp(line.fen);
         const Position before = b.pos;
-        EXPECT_EQ(perft(b.pos, b.map, b.side, 0, line.depth, 0), line.count)
+        EXPECT_EQ(perft(b.pos, b.map, b.side, 0, line.depth, b.lastMove), line.count)
             << line.fen << " depth " << line.depth;
         EXPECT_EQ(0, std::memcmp(&before, &b.pos, sizeof before))
             << "board not restored: " << line.fen;
@@ -83,6 +83,7 @@ TEST(Perft, CapturesAndQuietMovesTogetherAreTheLegalMoves) {
     for (const std::string& fen : fens) {
         Board b = setUp(fen);
         expectSplitMatchesLegal(b, b.side, 0, fen);
+        expectSplitMatchesLegal(b, b.side, b.lastMove, fen);
         // One ply further, with and without the move just played (en passant comes and goes).
         MoveList root;
         const int n = generateLegalMoves(b.pos, b.map, root, b.side, 0);

@@ -33,7 +33,7 @@ struct SeenLine {
 };
 std::vector<SeenLine> seenLines;
 
-void keepIterationLines(ThinkingKind kind, int depth, int, long, uint32_t, Move) {
+void keepIterationLines(ThinkingKind kind, int depth, int, long, uint64_t, Move) {
     if (kind != THINKING_ITERATION) return;
     SeenLine s;
     s.depth = depth;

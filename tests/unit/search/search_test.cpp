@@ -12,7 +12,7 @@
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -278,7 +278,7 @@ TEST_F(SearchTest, NodeEnteredAfterAStopSearchesNothing) {
 
 // The root moves searched in each completed iteration, as the thinking printer sees them.
 std::vector<int> movesSearchedPerIteration;
-void recordIteration(ThinkingKind kind, int, int, long, uint32_t, Move) {
+void recordIteration(ThinkingKind kind, int, int, long, uint64_t, Move) {
     if (kind == THINKING_ITERATION) movesSearchedPerIteration.push_back(SearchProgress.movesSearched);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -58,12 +58,12 @@ TEST_P(HashTableSize, FollowsTheMemoryCommand) {
     allocateHashTable();
     ASSERT_NE(TranspositionTable.entries, nullptr);
     EXPECT_EQ(TranspositionTable.hashEntryCount, c.entryCount);
-    EXPECT_LE(int64_t(TranspositionTable.hashEntryCount) * int64_t(sizeof(TTEntry)),
+    EXPECT_LE(int64_t(TranspositionTable.hashEntryCount) * int64_t(sizeof(TTSlot)),
               int64_t(c.keptMegabytes) * 1048576);
     EXPECT_EQ(TranspositionTable.hashMegabytes, c.keptMegabytes);
     // The last slot is in reach of the largest key, and every key's slot is in the table.
-    EXPECT_EQ(hashSlot(~Key(0)), &TranspositionTable.entries[c.entryCount - 1]);
-    EXPECT_EQ(hashSlot(0), &TranspositionTable.entries[0]);
+    EXPECT_EQ(hashSlotIndex(~Key(0)), c.entryCount - 1);
+    EXPECT_EQ(hashSlotIndex(0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,7 +92,7 @@ TEST(HashTableEntries, SlotsOfAnyCountSpreadEvenly) {
     constexpr int KEYS = 100000;
     for (int i = 0; i < KEYS; i++) {
         k = k * 6364136223846793005ULL + 1442695040888963407ULL;
-        const ptrdiff_t slot = hashSlot(k) - TranspositionTable.entries;
+        const int slot = hashSlotIndex(k);
         ASSERT_GE(slot, 0);
         ASSERT_LT(slot, count);
         tenths[slot * 10 / count]++;
@@ -106,7 +106,7 @@ TEST_F(HashTableTest, FreshTableIsEmptyEverywhere) {
     allocateHashTable();
     int notEmpty = 0;
     for (int i = 0; i < TranspositionTable.hashEntryCount; i++) {
-        const TTEntry& e = TranspositionTable.entries[i];
+        const TTEntry e = readHashSlot(i);
         if (e.key != 0 || e.move != 0 || e.score != 0 || e.depth != 0)
             notEmpty++;
     }
@@ -156,7 +156,8 @@ TEST_F(HashTableTest, SlotComesFromTheTopBits) {
     ASSERT_NE(probeHash(SLOT_KEY_A), nullptr);
     ASSERT_NE(probeHash(other), nullptr);
     EXPECT_EQ(probeHash(SLOT_KEY_A)->move, 0x111u);
-    EXPECT_EQ(&TranspositionTable.entries[SLOT_KEY_A >> 49], probeHash(SLOT_KEY_A));
+    EXPECT_EQ(hashSlotIndex(SLOT_KEY_A), int(SLOT_KEY_A >> 49));
+    EXPECT_EQ(readHashSlot(int(SLOT_KEY_A >> 49)).key, SLOT_KEY_A);
 }
 
 TEST_F(HashTableTest, NothingIsStoredWhileTheSearchStops) {

@@ -1,7 +1,7 @@
 // The killer rule, the clearing of the ordering tables and the list sort.
 #include <gtest/gtest.h>
 
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "search/ordering.h"
+#include "movegen/ordering.h"
 
 #include <algorithm>
 #include <cstring>
 
-Move KillerTable[KILLER_ROWS][2];
-Move CounterMoveTable[64][64];
+PER_THREAD Move KillerTable[KILLER_ROWS][2];
+PER_THREAD Move CounterMoveTable[64][64];
 
 void clearOrderingTables() {
     std::memset(CounterMoveTable, 0, sizeof CounterMoveTable);
