@@ -14,6 +14,7 @@
 #include "driver/state.h"
 #include "movegen/movegen.h"
 #include "movegen/ordering.h"
+#include "search/linesearch.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
@@ -232,11 +233,10 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
     HashHistory[GamePly] = computeKey(GamePosition, EngineState.sideToMove, EngineState.lastMove);
     Move r = rootSearch(GamePosition, GamePieceMap, EngineState.sideToMove, SearchLimits.depthLimit,
                         EngineState.lastMove);
-    // The score of the last completed iteration: a search stopped in the middle of one knows
-    // nothing better. Only when none completed, the value it was left with.
-    if (RootReport.searched)
-        EngineState.lastRootScore =
-            RootReport.depthCompleted > 0 ? RootReport.completedScore : RootReport.score;
+    // The score of the line shown last for the move: that of the last completed iteration, or
+    // of the iteration cut short when its move is played. Only when none completed, the value
+    // the search was left with.
+    if (RootReport.searched) EngineState.lastRootScore = RootReport.moveScore;
     if (weakened && RootReport.searched && RootReport.depthCompleted > 0 && IterationReport.lineCount > 1) {
         const int k = chooseLimitedLine(IterationReport.scores, IterationReport.lineCount, plan);
         const Move chosen = k > 0 ? legalMoveLike(GamePosition, GamePieceMap, EngineState.sideToMove,
@@ -247,10 +247,16 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
             EngineState.lastRootScore = IterationReport.scores[k];
             const LineRecord& line = IterationReport.lines[k];
             RootReport.expectedReply = line.length > 1 ? line.moves[1] : 0;
+            // The line of the move chosen is the last one shown.
+            printPlayedLine(RootReport.depthCompleted, IterationReport.scores[k], line, false);
         }
     }
     return r;
 }
+
+// The search of a reply that neither the table nor the search's report knows.
+constexpr int GUESS_SEARCH_DEPTH = 4;
+constexpr uint64_t GUESS_SEARCH_NODES = 4000;
 
 Move guessReply(Move m) {
     if (!EngineState.hasPosition || m == 0) return 0;
@@ -267,7 +273,14 @@ Move guessReply(Move m) {
     for (Move c : candidates) {
         if (const Move reply = legalMoveLike(pos, pieceMap, !side, m, c)) return reply;
     }
-    return 0;
+    // Neither: a move whose search was cut short. A small search of the reply finds one.
+    if (GamePly + 1 >= HISTORY_SIZE - 1) return 0;
+    HashHistory[GamePly + 1] = pos.hashKey;
+    const LineSearchRequest request = {&pos, pieceMap, !side, m, GamePly + 1, GUESS_SEARCH_DEPTH, 1,
+                                       GUESS_SEARCH_NODES};
+    Move line[GUESS_SEARCH_DEPTH];
+    if (searchLineEnd(request, line, GUESS_SEARCH_DEPTH) == 0) return 0;
+    return legalMoveLike(pos, pieceMap, !side, m, line[0]);
 }
 
 bool textNamesLastMove(const char* text) {

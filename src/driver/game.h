@@ -95,8 +95,9 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength = true);
 // takes it back when another move comes.
 
 // The reply that the transposition table holds for the game position once m (a move for the side
-// to move, as searchGameMove returns it) is played, when that reply is legal there; 0 otherwise.
-// The game is unchanged.
+// to move, as searchGameMove returns it) is played, when that reply is legal there; else the one
+// the search of m left in its report; else the first move of a small search of that position
+// (m's search was cut short). 0 only when there is no legal reply. The game is unchanged.
 Move guessReply(Move m);
 
 // Whether text (coordinate text, as playUserMove takes it) names the move last played in the

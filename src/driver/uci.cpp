@@ -721,6 +721,7 @@ static void handleGo(const char* line) {
     if (go.searchMoves) readSearchMoves(go.searchMoves, limits);
     UciInfo.mateLimit = go.mate == UCI_NOT_GIVEN ? 0 : int(std::min<int64_t>(go.mate, MAX_PROOF_MOVES + 1));
     UciInfo.mateShown = 0;
+    UciInfo.lineShown = 0;
 
     // Analysis (infinite, mate) is at full strength; every other search at the level set.
     const bool atStrength = !go.infinite && go.mate == UCI_NOT_GIVEN;
@@ -732,8 +733,17 @@ static void handleGo(const char* line) {
     const Move m = searchGameMove(limits, atStrength);
     SearchHooks = {nullptr, nullptr, nullptr, nullptr};
     UciInfo.mateLimit = 0;
-    // The reply the table expects, read before the next position line replaces the game.
-    const Move guess = ponderOption ? guessReply(m) : 0;
+    // The reply expected: the second move of the line printed last, which is the line of m;
+    // without a line (a book move), the table's, read before the next position line replaces
+    // the game.
+    Move guess = 0;
+    if (ponderOption && m) {
+        const LineRecord& shown = UciInfo.lastLine;
+        if (UciInfo.lineShown && shown.length > 0 && (shown.moves[0] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK))
+            guess = shown.length > 1 ? shown.moves[1] : 0;
+        else
+            guess = guessReply(m);
+    }
     if (!mayAnswer()) waitForStop();
     printBestMove(m, guess);
 }
@@ -796,6 +806,6 @@ void resetUciFrontEnd() {
     ponderOption = 0;
     lineCount = 1;
     moveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
-    UciInfo = {0, 0};
+    UciInfo = {};
     UciSearch = UciSearchRecord{};
 }

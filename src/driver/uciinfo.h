@@ -6,15 +6,19 @@
 
 #include "board/types.h"
 #include "search/limits.h"
+#include "search/line.h"
 
 // What the info lines need of the go under way.
 struct UciInfoRecord {
     int mateLimit;  // go mate N: the search stops once a line shows a mate in at most N; 0: none
     int mateShown;  // such a line has been printed
+    int lineShown;  // a best line has been printed since the go began: lastLine holds it
+    LineRecord lastLine;  // the best line printed last, its moves legal in turn
 };
 extern UciInfoRecord UciInfo;
 
-// THINKING_ITERATION lines, one per line of the iteration, best first:
+// THINKING_ITERATION lines, one per line of the iteration, best first, and the THINKING_PLAYED
+// line (as multipv 1, "lowerbound" after its score when it is one):
 // "info depth D seldepth S multipv K score cp X|mate N nodes N [nps X] hashfull H time T pv M ...".
 // The score is a mate only when its distance is proved (negative when the side to move is
 // mated); an unproved mate is cp at the mate bound. nps only from a time above 0. Nothing for

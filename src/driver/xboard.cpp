@@ -348,7 +348,7 @@ static void finishEngineMove(Move r, bool fullForm) {
     moveText(r, text);
     printf("move %s\n", text);
     fflush(stdout);
-    if (fullForm) printf("\neval score = %i\n", EngineState.lastRootScore);
+    if (fullForm) printf("\neval score = %i\n", plainScore(EngineState.lastRootScore));
     ponderGuess = guess;
     ponderGuessKey = GamePosition.hashKey;
 }
@@ -603,7 +603,7 @@ static void handleTakeBack(const char* command, int plies) {
 // The text after `result` is not used: the interface has judged the game. The engine says so when
 // its last search had found a mate for it.
 static void handleResult(const char*) {
-    if (EngineState.lastRootScore >= MATE_SCORE) printf("\ncomputer mates\n");
+    if (plainScore(EngineState.lastRootScore) >= MATE_SCORE) printf("\ncomputer mates\n");
 }
 
 static void handleMemory(const char* line) {

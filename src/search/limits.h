@@ -48,6 +48,10 @@ enum ThinkingKind {
     THINKING_HEADER,     // once per search that gets past the book, before the first iteration
     THINKING_FAIL_HIGH,  // a root move beat the best score on its null window: old score, that move
     THINKING_ITERATION,  // an iteration completed: its score and best move
+    // The search ends on a move other than that of its last iteration line, or after lines of an
+    // iteration it could not finish: the line of the move it plays (IterationReport.played),
+    // printed last.
+    THINKING_PLAYED,
 };
 
 // The thinking output of one root search: depth, score (centipawns, side to move), the
@@ -86,6 +90,7 @@ struct RootReportRecord {
     int completedScore;  // the score of the last completed iteration, when depthCompleted > 0
     Move expectedReply;  // the table's move for the position after the move returned, read when
                          // that move's search ended (low 30 bits; 0 for none): a guess at the reply
+    int moveScore;       // the score of the move returned: that of the line last shown for it
 };
 extern RootReportRecord RootReport;
 

@@ -15,8 +15,9 @@
 constexpr int PROOF_LIST_SIZE = MAX_MOVES + 3 * 64;
 using ProofList = Move[PROOF_LIST_SIZE];
 
-// The input and the clock are looked at once in this many positions.
-constexpr uint64_t PROOF_POLL_INTERVAL = 1024;
+// The input and the clock are looked at once in this many positions: a position near the end
+// of a proof tries every check, so the clock is read often enough to keep to the budget.
+constexpr uint64_t PROOF_POLL_INTERVAL = 256;
 
 constexpr int MAX_PROOF_PLIES = 2 * MAX_PROOF_MOVES;
 
@@ -26,6 +27,7 @@ struct ProofState {
     uint64_t nodes;
     uint64_t budget;
     bool cutShort;
+    double deadline;
     // The move that last refuted (defence) or mated (attack) with this many plies to go.
     Move defenceKiller[MAX_PROOF_PLIES + 1];
     Move attackKiller[MAX_PROOF_PLIES + 1];
@@ -54,9 +56,10 @@ static bool visit() {
         Proof.cutShort = true;
         return false;
     }
-    if (Proof.nodes % PROOF_POLL_INTERVAL == 0) {
+    // From the first position on: a proof begun with the budget spent does not run at all.
+    if (Proof.nodes % PROOF_POLL_INTERVAL == 1) {
         if (SearchHooks.pollInput) SearchHooks.pollInput();
-        if (stopFlag || timeBudgetSpent()) {
+        if (stopFlag || timeBudgetSpent() || (Proof.deadline > 0.0 && elapsedSeconds >= Proof.deadline)) {
             Proof.cutShort = true;
             return false;
         }
@@ -235,6 +238,7 @@ static void startProof(const MateProofRequest& r) {
     Proof.nodes = 0;
     Proof.budget = r.nodeBudget;
     Proof.cutShort = false;
+    Proof.deadline = r.deadline;
     std::memset(Proof.defenceKiller, 0, sizeof Proof.defenceKiller);
     std::memset(Proof.attackKiller, 0, sizeof Proof.attackKiller);
     Proof.hint = r.hint;
@@ -247,6 +251,8 @@ static void startProof(const MateProofRequest& r) {
 static void buildMateLine(Colour side, Move lastMove, int moves, bool attacking, int ply,
                           LineRecord* line) {
     line->length = 0;
+    // The line has a budget of its own: a proof that took most of its budget still gets its line.
+    Proof.nodes = 0;
     Position& pos = Proof.pos;
     const Position start = pos;
     PieceMap startMap;

@@ -23,6 +23,9 @@ struct MateProofRequest {
     int maxMoves;        // give up beyond this many moves
     uint64_t nodeBudget; // give up after this many positions
     const LineRecord* hint;  // a line from pos expected to be good for both sides, tried first; may be null
+    // Above 0: give up once this many seconds have passed since the search began (the search's
+    // own budget holds as well).
+    double deadline = 0.0;
 };
 
 // The fewest moves in which the side to move at pos mates against every defence, proved, with the

@@ -7,9 +7,12 @@
 #include "board/history.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "board/target.h"
 #include "movegen/movegen.h"
+#include "search/linesearch.h"
 #include "search/mateproof.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 IterationReportRecord IterationReport;
@@ -27,6 +30,9 @@ static struct {
 // ran out is tried again only with at least twice the positions.
 constexpr uint64_t PROOF_MIN_NODES = 50000;
 constexpr uint64_t PROOF_SHARE_OF_NODES = 64;
+constexpr double PROOF_LEAST_SECONDS = 0.03;
+// A budget this long is no clock: a search by depth, nodes or until stopped.
+constexpr double CLOCK_LIMIT_SECONDS = 1.0e6;
 
 // The proofs of one root search, by the key of the position after the root move: a line's
 // distance does not change from one iteration to the next.
@@ -43,6 +49,13 @@ static ProvedLine ProvedLines[PROVED_LINE_SLOTS];
 static int provedLineCount = 0;
 static int nextProvedSlot = 0;
 
+// The lines of the iteration last shown, in the order they are shown, and for each its rank in
+// the search's order; valid for the iteration of preparedDepth.
+static ShownLine PreparedLines[MAX_MOVES];
+static int preparedRanks[MAX_MOVES];
+static int preparedCount = 0;
+static int preparedDepth = -1;
+
 void beginIterationReport(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove) {
     ReportRoot.pos = pos;
     std::memcpy(ReportRoot.pieceMap, pieceMap, sizeof ReportRoot.pieceMap);
@@ -53,6 +66,7 @@ void beginIterationReport(const Position& pos, const PieceMap pieceMap, Colour s
     IterationReport.selDepth = 0;
     provedLineCount = 0;
     nextProvedSlot = 0;
+    preparedDepth = -1;
 }
 
 // The legal move of side at pos with m's identifying bits, or 0.
@@ -75,9 +89,14 @@ static bool seenBefore(Key key, const Key* lineKeys, int lineCount) {
     return false;
 }
 
+// A line search is given at least this many positions before it may stop deepening.
+constexpr uint64_t LINE_SEARCH_NODES = 4000;
+
 // The collected line cut at its first move that is not legal, then continued with the table's
-// moves while they are legal and lead to no position seen before.
-static void legalLine(const LineRecord& collected, LineRecord& out) {
+// moves (from an entry of any bound) while they are legal and lead to no position seen before,
+// then, where it is still shorter than depth (and two moves), with a search of its own from its
+// last position for the depth left: at least half the depth in moves, unless the game ends sooner.
+static void legalLine(const LineRecord& collected, int depth, LineRecord& out) {
     Position pos = ReportRoot.pos;
     PieceMap pieceMap;
     std::memcpy(pieceMap, ReportRoot.pieceMap, sizeof pieceMap);
@@ -96,16 +115,31 @@ static void legalLine(const LineRecord& collected, LineRecord& out) {
     }
     while (out.length < MAX_LINE_PLIES) {
         const TTEntry* e = probeHash(pos.hashKey);
-        if (!e || (e->bound != BOUND_EXACT && e->bound != BOUND_LOWER)) break;
+        if (!e) break;
         const Move m = legalMatch(pos, pieceMap, side, last, e->move);
         if (!m) break;
+        const Key before = pos.hashKey;
         makeMove(pos, pieceMap, m, side, true, last);
-        if (seenBefore(pos.hashKey, keys, out.length)) break;
+        if (seenBefore(pos.hashKey, keys, out.length)) {
+            unmakeMove(pos, pieceMap, m, side, true, before);
+            break;
+        }
         keys[out.length] = pos.hashKey;
         out.moves[out.length++] = m;
         side = !side;
         last = m;
     }
+    // Two moves at least, so that a line names the reply expected to its move.
+    if (depth < 2) depth = 2;
+    const int room = MAX_LINE_PLIES - out.length;
+    const int ply = GamePly + out.length;
+    if (out.length >= depth || room <= 0 || ply >= HISTORY_SIZE - 1) return;
+    // The line's positions into the key history, for the repetitions of the search from its end.
+    for (int i = 0; i < out.length; i++) HashHistory[GamePly + 1 + i] = keys[i];
+    const int half = (depth + 1) / 2;
+    const LineSearchRequest request = {&pos, pieceMap, side, last, ply, depth - out.length,
+                                       half > out.length ? half - out.length : 0, LINE_SEARCH_NODES};
+    out.length += searchLineEnd(request, out.moves + out.length, room);
 }
 
 // The proof for the position after the root move of line, from the slots or made now.
@@ -123,7 +157,7 @@ static const ProvedLine* proveLine(const LineRecord& line, bool rootSideMates) {
     for (int i = 0; i < provedLineCount; i++) {
         ProvedLine& p = ProvedLines[i];
         if (p.key != pos.hashKey || p.rootSideMates != rootSideMates) continue;
-        if (p.mateMoves != 0 || budget < 2 * p.budgetTried) return &p;
+        if ((p.mateMoves != 0 && p.line.length > 0) || budget < 2 * p.budgetTried) return &p;
         slot = &p;
     }
     if (!slot) {
@@ -135,8 +169,14 @@ static const ProvedLine* proveLine(const LineRecord& line, bool rootSideMates) {
     LineRecord hint;
     hint.length = line.length - 1;
     std::memcpy(hint.moves, line.moves + 1, sizeof(Move) * size_t(hint.length));
+    // A proof never runs past the search's budget; on the clock it also takes no longer than
+    // the search has taken so far (a few hundredths of a second at least), so that the move goes
+    // out about when the search would have sent it.
+    const double elapsed = double(clockMilliseconds() - searchStartClock) / 1000.0;
+    const double deadline = SearchLimits.timeBudget >= CLOCK_LIMIT_SECONDS ? 0.0
+        : elapsed + (elapsed > PROOF_LEAST_SECONDS ? elapsed : PROOF_LEAST_SECONDS);
     const MateProofRequest request = {&pos, pieceMap, !ReportRoot.side, first, GamePly + 1,
-                                      MAX_PROOF_MOVES, budget, &hint};
+                                      MAX_PROOF_MOVES, budget, &hint, deadline};
     LineRecord proofLine;
     slot->key = pos.hashKey;
     slot->rootSideMates = rootSideMates;
@@ -159,15 +199,88 @@ static const ProvedLine* proveLine(const LineRecord& line, bool rootSideMates) {
     return slot;
 }
 
-void showLine(int rank, ShownLine& shown) {
-    shown.score = IterationReport.scores[rank];
+bool isMateScore(int score) { return score >= MATE_SHOWN_BOUND || score <= -MATE_SHOWN_BOUND; }
+
+// The line of a score made legal and long, and where the score is a mate, its distance proved
+// and the line made that mate. A mate whose line could not be built is shown as not proved.
+static void showScoredLine(const LineRecord& collected, int depth, int score, bool exact,
+                           ShownLine& shown) {
+    shown.score = score;
     shown.mateMoves = 0;
-    legalLine(IterationReport.lines[rank], shown.line);
-    if (shown.score < MATE_SCORE && shown.score > -MATE_SCORE) return;
-    const ProvedLine* proof = proveLine(shown.line, shown.score > 0);
-    if (!proof || proof->mateMoves == 0) return;
+    legalLine(collected, depth, shown.line);
+    if (!exact || !isMateScore(score)) return;
+    const ProvedLine* proof = proveLine(shown.line, score > 0);
+    if (!proof || proof->mateMoves == 0 || proof->line.length == 0) return;
     shown.mateMoves = proof->mateMoves;
-    if (proof->line.length > 0) shown.line = proof->line;
+    shown.line = proof->line;
+}
+
+
+// How good a shown line is for the side to move: a shorter mate above a longer one, an unproved
+// mate below every proved one and above every score, and the other way round for being mated.
+static long shownValue(const ShownLine& s) {
+    constexpr long PROVED = 2000000, UNPROVED = 1000000;
+    if (s.mateMoves > 0) return PROVED - s.mateMoves;
+    if (s.mateMoves < 0) return -PROVED - s.mateMoves;
+    if (s.score >= MATE_SHOWN_BOUND) return UNPROVED;
+    if (s.score <= -MATE_SHOWN_BOUND) return -UNPROVED;
+    return s.score;
+}
+
+// Every line the printer may show of the iteration, each made whole, then ordered by what they
+// show; lines that show as much keep the search's order.
+static void prepareShownLines() {
+    int count = IterationReport.lineCount > 0 ? IterationReport.lineCount : 1;
+    if (SearchLimits.shownLineCount > 0 && SearchLimits.shownLineCount < count)
+        count = SearchLimits.shownLineCount;
+    for (int k = 0; k < count; k++) {
+        static ShownLine made;
+        showScoredLine(IterationReport.lines[k], IterationReport.depth, IterationReport.scores[k], true, made);
+        const long value = shownValue(made);
+        int at = k;
+        while (at > 0 && shownValue(PreparedLines[at - 1]) < value) {
+            PreparedLines[at] = PreparedLines[at - 1];
+            preparedRanks[at] = preparedRanks[at - 1];
+            at--;
+        }
+        PreparedLines[at] = made;
+        preparedRanks[at] = k;
+    }
+    preparedCount = count;
+    preparedDepth = IterationReport.depth;
+}
+
+void showLine(int rank, ShownLine& shown) {
+    if (rank == 0 || preparedDepth != IterationReport.depth || rank >= preparedCount) prepareShownLines();
+    if (rank < preparedCount) {
+        shown = PreparedLines[rank];
+        return;
+    }
+    showScoredLine(IterationReport.lines[rank], IterationReport.depth, IterationReport.scores[rank], true, shown);
+}
+
+int shownLineRank(int shown) {
+    if (preparedDepth != IterationReport.depth || shown >= preparedCount) return shown;
+    return preparedRanks[shown];
+}
+
+void showPlayedLine(ShownLine& shown) {
+    showScoredLine(IterationReport.played, IterationReport.playedDepth, IterationReport.playedScore,
+                   !IterationReport.playedLowerBound, shown);
+}
+
+void printPlayedLine(int depth, int score, const LineRecord& line, bool lowerBound) {
+    IterationReport.played = line;
+    IterationReport.playedDepth = depth;
+    IterationReport.playedScore = score;
+    IterationReport.playedLowerBound = lowerBound ? 1 : 0;
+    elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
+    const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
+    const Move m = line.length > 0 ? line.moves[0] : 0;
+    if (SearchHooks.thinking)
+        SearchHooks.thinking(THINKING_PLAYED, depth, score, centiseconds, reportedNodes(), m);
+    else
+        printXboardThinkingLine(THINKING_PLAYED, depth, plainScore(score), centiseconds, reportedNodes(), m);
 }
 
 constexpr int XBOARD_MATE_SCORE = 100000;
@@ -175,16 +288,24 @@ constexpr int XBOARD_MATE_SCORE = 100000;
 int xboardScore(const ShownLine& shown) {
     if (shown.mateMoves > 0) return XBOARD_MATE_SCORE + shown.mateMoves;
     if (shown.mateMoves < 0) return -XBOARD_MATE_SCORE + shown.mateMoves;
-    if (shown.score >= MATE_SCORE) return MATE_SCORE;
-    if (shown.score <= -MATE_SCORE) return -MATE_SCORE;
+    if (shown.score >= MATE_SHOWN_BOUND) return MATE_SCORE;
+    if (shown.score <= -MATE_SHOWN_BOUND) return -MATE_SCORE;
     return shown.score;
+}
+
+int plainScore(int score) {
+    if (score >= MATE_SHOWN_BOUND) return MATE_SCORE + GamePly;
+    if (score <= -MATE_SHOWN_BOUND) return -(MATE_SCORE + GamePly);
+    return score;
 }
 
 void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centiseconds,
                              uint64_t nodes, Move move) {
+    // Analysis plays nothing, and a search on a guess that did not come is thrown away.
+    if (kind == THINKING_PLAYED) return;
     if (kind != THINKING_ITERATION) {
-        if (score >= MATE_SCORE) score = MATE_SCORE;
-        if (score <= -MATE_SCORE) score = -MATE_SCORE;
+        if (score >= MATE_SHOWN_BOUND) score = MATE_SCORE;
+        if (score <= -MATE_SHOWN_BOUND) score = -MATE_SCORE;
         printXboardThinkingLine(kind, depth, score, centiseconds, nodes, move);
         return;
     }

@@ -11,11 +11,18 @@
 
 // The root search's account of its iteration, for the printer it calls.
 struct IterationReportRecord {
+    int depth;      // the iteration's depth
     int lineCount;  // the lines of the completed iteration (the MultiPV number, at most the moves)
     int rank;       // the line the printer is called for now: 0 is the best
     int selDepth;   // the deepest alpha-beta node of the iteration, in plies below the root
     int scores[MAX_MOVES];
     LineRecord lines[MAX_MOVES];  // each line as the search collected it, its root move first
+    // The line of a THINKING_PLAYED print: the move played first, its score, and whether that
+    // score is only a lower bound (a fail high whose search again was cut short).
+    LineRecord played;
+    int playedDepth;
+    int playedScore;
+    int playedLowerBound;
 };
 extern IterationReportRecord IterationReport;
 
@@ -27,17 +34,41 @@ struct ShownLine {
     LineRecord line;  // every move legal in turn from the root position
 };
 
-// The line of rank (0: the best) of the iteration just completed, for a printer of THINKING_ITERATION
-// lines. The line collected by the search is kept while its moves are legal; where it ends early it
-// goes on with the transposition table's moves while they are legal and no position repeats. When
-// the score is a mate, the distance is proved on the position after the root move, and the line is
-// then the mate against the longest defence. The search is not changed by this.
+// Scores at or beyond this bound are mates: the search knows that a side mates, and bounds from
+// the table can bring such a score a little under MATE_SCORE. None is shown as centipawns.
+constexpr int MATE_SHOWN_BOUND = MATE_SCORE - 1000;
+bool isMateScore(int score);
+
+// The line of rank (0: the best, in the order shown) of the iteration just completed, for a
+// printer of THINKING_ITERATION lines. The line collected by the search is kept while its moves
+// are legal; where it ends early it goes on with the transposition table's moves while they are
+// legal and no position repeats, and then with a small search of its own for the depth left, so
+// that it holds at least half the iteration's depth in moves unless the game ends in it (mate,
+// stalemate, a third occurrence). When the score is a mate, the distance is proved on the position
+// after the root move, and the line is then the mate against the longest defence; a mate not
+// proved keeps mateMoves 0. The lines are shown in the order of what they show: with several
+// lines, a shorter mate ranks above a longer one. The search is not changed by this.
 void showLine(int rank, ShownLine& shown);
+
+// The search's rank of the line shown at place shown of the iteration just printed (the same
+// place when the printer showed no line of it).
+int shownLineRank(int shown);
+
+// The line of the last THINKING_PLAYED print, as showLine gives a line of the iteration.
+void showPlayedLine(ShownLine& shown);
+
+// Prints the line of the move the search plays (THINKING_PLAYED) through the installed printer,
+// else in the xboard form: depth, score and the time and nodes so far, the line's first move.
+void printPlayedLine(int depth, int score, const LineRecord& line, bool lowerBound);
 
 // The score of a shown line for the xboard protocol's thinking output: centipawns, or 100000 + N
 // for mate in N and -100000 - N when mated in N; a mate whose distance is not proved stays at the
 // mate bound (MATE_SCORE, or -MATE_SCORE).
 int xboardScore(const ShownLine& shown);
+
+// A score as the xboard protocol's plain thinking lines and the eval line show it: a mate, proved
+// or not, at MATE_SCORE + GamePly (negated when mated), every other score as it is.
+int plainScore(int score);
 
 // The analysis printer of the xboard protocol: "DEPTH SCORE TIME NODES PV" with the whole line and
 // scores as xboardScore gives them for the iterations; the header and the fail-high lines as

@@ -40,7 +40,7 @@ static void printThinkingLine(ThinkingKind kind, int depth, int score, Move m) {
         SearchHooks.thinking(kind, depth, score, centiseconds, reportedNodes(), m);
         return;
     }
-    printXboardThinkingLine(kind, depth, score, centiseconds, reportedNodes(), m);
+    printXboardThinkingLine(kind, depth, plainScore(score), centiseconds, reportedNodes(), m);
 }
 
 // The move the table holds for the position with key, 0 for none.
@@ -77,6 +77,7 @@ static inline void announceRootMove(Move m, int number) {
 
 // The iteration's lines go to the report; the printer is called for each, best first.
 static void printIterationLines(int depth, const Move* moves, int lines) {
+    IterationReport.depth = depth;
     IterationReport.lineCount = lines;
     IterationReport.selDepth = deepestPly - GamePly;
     const int printed = SearchLimits.shownLineCount > 0 ? std::min(lines, SearchLimits.shownLineCount) : lines;
@@ -179,6 +180,9 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     Score score = -INFINITY_SCORE;
     int completed = 0;
     Score completedScore = score;
+    // The search ends on a move of the iteration it could not finish, with this score.
+    bool playedCutShort = false;
+    Score cutShortScore = score;
     SearchProgress.moveCount = count;
 
     // The key history bounds the depth: every ply of the deepest line needs its entry.
@@ -225,6 +229,13 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             Move shown[MAX_MOVES];
             for (int k = 0; k < lines; k++) shown[k] = IterationReport.lines[k].moves[0];
             printIterationLines(t, shown, lines);
+            // The line shown first is the move: its mate may be shorter than the one ranked first.
+            if (const int top = shownLineRank(0)) {
+                best = IterationReport.lines[top].moves[0] & MOVE_BODY_MASK;
+                moveToReturn = best;
+                replyToReturn = replies[ranked[top]];
+                completedScore = score = Score(IterationReport.scores[top]);
+            }
             if (SearchHooks.startNextIteration && t < lastIteration && !SearchHooks.startNextIteration(t))
                 break;
             continue;
@@ -246,6 +257,11 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         }
         if (stopFlag) break;
         SearchProgress.movesSearched = 1;
+        // A fail-high line went out in this iteration; the move whose search again the stop cut
+        // short after its fail high, if any.
+        bool failHighShown = false;
+        Move failHighCut = 0;
+        Move failHighReply = 0;
 
         // The others with a null window around the best score, searched again when they beat it.
         for (int i = 0; i < count; i++) {
@@ -264,16 +280,20 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             } else {
                 v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, Score(-score - 1),
                                      Score(-score), 1, 1));
-                if (v > score) {
+                // A value that comes back from a stopped search is no fail high.
+                if (v > score && !stopFlag) {
                     wide = true;
                     refreshElapsed();
                     printThinkingLine(THINKING_FAIL_HIGH, t, score, m);
+                    failHighShown = true;
                     v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
                                          Score(-score), 1, 1));
+                    if (stopFlag) failHighCut = m & MOVE_BODY_MASK;
                 }
             }
             const Move reply = tableMove(pos.hashKey);
             unmakeMove(pos, pieceMap, m, side, true, rootKey);
+            if (failHighCut) failHighReply = reply;
             if (stopFlag) break;
             SearchProgress.movesSearched++;
             if (v > score) {
@@ -292,6 +312,27 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         if (!stopFlag) {
             moveToReturn = best;
             replyToReturn = bestReply;
+        } else if (failHighShown || best != firstMove) {
+            // Cut short after a line of this iteration went out: the move of its last line is
+            // played, and its line is shown last. A move that failed high and was stopped in its
+            // search again beat the best score on its null window at this depth; a move that
+            // became the best was searched to this depth with the full window and beat the first.
+            refreshElapsed();
+            IterationReport.selDepth = deepestPly - GamePly;
+            if (failHighCut) {
+                LineRecord line;
+                line.length = 1;
+                line.moves[0] = failHighCut;
+                moveToReturn = failHighCut;
+                replyToReturn = failHighReply;
+                printPlayedLine(t, score, line, true);
+            } else {
+                moveToReturn = best;
+                replyToReturn = bestReply;
+                printPlayedLine(t, score, bestLine, false);
+            }
+            cutShortScore = score;
+            playedCutShort = true;
         }
         sortMoves(list, count);
         refreshElapsed();
@@ -314,5 +355,6 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     RootReport.depthCompleted = completed;
     RootReport.completedScore = completedScore;
     RootReport.expectedReply = replyToReturn;
+    RootReport.moveScore = playedCutShort ? cutShortScore : completed > 0 ? completedScore : score;
     return moveToReturn;
 }

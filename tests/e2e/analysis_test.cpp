@@ -111,6 +111,38 @@ TEST_P(AnalysisTest, AnalyzeWritesMatesAsTheProtocolRecommends) {
     }
 }
 
+// Each depth's iteration line (the last line of the depth: a fail high comes before it) holds at
+// least half the depth in moves. Here depth 8 showed three.
+TEST_P(AnalysisTest, AnalyzeLinesHoldHalfTheirDepth) {
+    const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    const std::vector<ThinkingLine> lines = analyse(fen, 8);
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 0; i < lines.size(); i++) {
+        const ThinkingLine& l = lines[i];
+        if (i + 1 < lines.size() && lines[i + 1].depth == l.depth) continue;
+        EXPECT_GE(2 * l.moves.size(), size_t(l.depth)) << l.depth;
+        EXPECT_EQ(int(l.moves.size()), legalInTurn(fen, l.moves)) << l.depth;
+    }
+}
+
+// A mate the search found but could not count shows at the mate bound, in analysis and in the
+// lines of the engine's own moves: never as a score just under it. Here depth 10 showed 28981.
+TEST_P(AnalysisTest, NoScoreJustUnderTheMateBound) {
+    const std::string fen = "rnbr4/3pkn2/pppb4/3B2pp/3PP1P1/P1PK3N/QP3R1P/RNB5 w - - 7 23";
+    std::vector<ThinkingLine> lines = analyse(fen, 10);
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string out = s.exchange("post\nst 100\nsd 10\nforce\nsetboard " + fen + "\ngo\n");
+    const std::vector<ThinkingLine> own = thinkingLines(out);
+    ASSERT_FALSE(own.empty()) << out;
+    lines.insert(lines.end(), own.begin(), own.end());
+    for (const ThinkingLine& l : lines) {
+        const long size = l.score < 0 ? -l.score : l.score;
+        EXPECT_FALSE(size >= 28000 && size < 29000) << l.depth << " " << l.score;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
 TEST_P(AnalysisTest, OwnMovesKeepTheirOneMoveLines) {
     XboardSession s(GetParam());
     ASSERT_TRUE(s.ok());

@@ -142,6 +142,7 @@ struct InfoLine {
     int selDepth;
     int multiPv;
     std::vector<std::string> pv;
+    bool lowerBound;    // "lowerbound" followed the score
 };
 
 bool isNumber(const std::string& w, bool withSign) {
@@ -161,11 +162,13 @@ bool isMoveText(const std::string& w, bool nullAllowed) {
     return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
 }
 
-// "info depth D seldepth S multipv K score cp|mate X nodes N [nps X] hashfull H time T pv MOVE ...",
-// single spaces, nothing more; nps only from a time above 0.
+// "info depth D seldepth S multipv K score cp|mate X [lowerbound] nodes N [nps X] hashfull H time T
+// pv MOVE ...", single spaces, nothing more; nps only from a time above 0.
 bool readInfoLine(const std::string& l, InfoLine* info) {
     std::vector<std::string> w = words(l);
     if (w.size() < 18 || joined(w) != l) return false;
+    const bool lowerBound = w[10] == "lowerbound";
+    if (lowerBound) w.erase(w.begin() + 10);
     // Without nps the line is two words shorter.
     const bool withNps = w[12] == "nps";
     if (!withNps) w.insert(w.begin() + 12, {"nps", "0"});
@@ -187,7 +190,7 @@ bool readInfoLine(const std::string& l, InfoLine* info) {
         if (!isMoveText(m, false)) return false;
     if (info)
         *info = {std::stoi(w[2]), w[8] + " " + w[9], std::stol(w[11]), pv[0], std::stoi(w[4]),
-                 std::stoi(w[6]), pv};
+                 std::stoi(w[6]), pv, lowerBound};
     return true;
 }
 
@@ -578,6 +581,92 @@ TEST_P(UciTest, LineAtDepthNineIsLongAndLegalInTurn) {
     for (const InfoLine& l : lines) EXPECT_EQ(l.pv.size(), legalInTurn(mirrorOf(fen, {}), l.pv)) << out;
 }
 
+// The guess of a bestmove line, "" when it names none.
+std::string ponderMove(const std::string& out) {
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        if (w.size() == 4 && joined(w) == l && w[0] == "bestmove" && isMoveText(w[1], false) &&
+            w[2] == "ponder" && isMoveText(w[3], false))
+            return w[3];
+    }
+    return "";
+}
+
+// A mate the search found but could not count reads cp 29000, never a score just under the
+// bound; depths 10 to 12 here showed cp 28981 to 28984 (a mate in seven).
+TEST_P(UciTest, NoCentipawnsJustUnderTheMateBound) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string fen = "rnbr4/3pkn2/pppb4/3B2pp/3PP1P1/P1PK3N/QP3R1P/RNB5 w - - 7 23";
+    const std::string out = s.search("position fen " + fen + "\ngo depth 11\n");
+    expectOnlyUciLines(out);
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(11u, lines.size()) << out;
+    for (const InfoLine& l : lines) {
+        if (l.score.rfind("cp ", 0) != 0) continue;
+        const int cp = std::abs(std::stoi(l.score.substr(3)));
+        EXPECT_TRUE(cp < 28000 || cp == 29000) << out;
+    }
+    const std::string last = lines.back().score;
+    EXPECT_TRUE(last == "cp 29000" || (last.rfind("mate ", 0) == 0 && std::stoi(last.substr(5)) > 0)) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+// With several lines that mate, a shorter mate ranks above a longer one, and the move played is
+// the first line's.
+TEST_P(UciTest, ShorterMatesRankFirst) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string fen = "7k/8/6K1/8/8/8/8/1Q6 w - - 0 1";
+    EXPECT_EQ("", s.exchange("setoption name MultiPV value 4\n"));
+    const std::string out = s.search("position fen " + fen + "\ngo depth 6\n");
+    expectOnlyUciLines(out);
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_EQ(24u, lines.size()) << out;
+    const std::vector<InfoLine> last(lines.end() - 4, lines.end());
+    int before = 0;
+    for (const InfoLine& l : last) {
+        ASSERT_EQ(0u, l.score.rfind("mate ", 0)) << out;
+        const int moves = std::stoi(l.score.substr(5));
+        EXPECT_GE(moves, before) << out;
+        before = moves;
+        bool mate = false;
+        EXPECT_EQ(size_t(2 * moves - 1), legalInTurn(mirrorOf(fen, {}), l.pv, &mate)) << out;
+        EXPECT_TRUE(mate) << out;
+    }
+    EXPECT_EQ("mate 1", last[0].score) << out;
+    EXPECT_EQ(last[0].move, bestMove(out)) << out;
+    EXPECT_TRUE(s.quit());
+}
+
+// bestmove is the move of the last line printed, and ponder that line's second move, wherever a
+// node limit cuts the search short (after a fail high, during a move's search again, between
+// iterations); with the strength limit too, where the move is drawn among several lines.
+TEST_P(UciTest, BestmoveAndPonderAreThoseOfTheLastLine) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    s.exchange("setoption name Ponder value true\nsetoption name OwnBook value false\n");
+    const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    std::vector<std::string> searches;
+    for (int nodes : {3000, 20000, 45000, 90000, 160000, 300000})
+        searches.push_back("position fen " + std::string(fen) + "\ngo nodes " + std::to_string(nodes) + "\n");
+    // A weak level at seed 5 showed pv b1c3 g8f6 and played g1f3.
+    searches.push_back("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 800\n"
+                       "setoption name Strength Seed value 5\nucinewgame\nposition startpos\n"
+                       "go wtime 60000 btime 60000\n");
+    for (const std::string& go : searches) {
+        const std::string out = s.search(go);
+        ASSERT_TRUE(s.ok()) << out;
+        const std::vector<InfoLine> lines = infoLines(out);
+        ASSERT_FALSE(lines.empty()) << out;
+        const InfoLine& last = lines.back();
+        EXPECT_EQ(last.move, bestMove(out)) << out;
+        ASSERT_GE(last.pv.size(), 2u) << out;
+        EXPECT_EQ(last.pv[1], ponderMove(out)) << out;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
 TEST_P(UciTest, MultiPvGivesDistinctRankedLines) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
@@ -746,16 +835,6 @@ TEST_P(UciTest, PonderhitTurnsTheClockOn) {
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
 }
 
-// The guess of a bestmove line, "" when it names none.
-std::string ponderMove(const std::string& out) {
-    for (const std::string& l : splitLines(out)) {
-        const std::vector<std::string> w = words(l);
-        if (w.size() == 4 && joined(w) == l && w[0] == "bestmove" && isMoveText(w[1], false) &&
-            w[2] == "ponder" && isMoveText(w[3], false))
-            return w[3];
-    }
-    return "";
-}
 
 TEST_P(UciTest, PonderOptionNamesTheExpectedReply) {
     UciSession s(GetParam());

@@ -16,7 +16,9 @@
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
+#include "search/linesearch.h"
 #include "search/mateproof.h"
+#include "movegen/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -204,6 +206,152 @@ TEST_F(LinesTest, LineAtDepthNineIsLongAndLegalInTurn) {
         EXPECT_GE(s.shown.line.length, 1);
         EXPECT_EQ(s.shown.line.length, legalPrefix(s.shown.line)) << "depth " << s.depth;
     }
+}
+
+// Where the search's line and the table's moves end, the line goes on: every iteration's line
+// holds at least half its depth in moves, legal in turn, while the search is the same as with no
+// line shown at all (its nodes and its move).
+TEST_F(LinesTest, EveryLineHoldsHalfItsDepthAndShowingThemChangesNoSearch) {
+    struct DepthCase {
+        const char* fen;
+        int depth;
+    };
+    const DepthCase cases[] = {
+        // Depths 8 and 10 showed three moves.
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 8},
+        {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 8},
+    };
+    for (const DepthCase& c : cases) {
+        setUp(c.fen);
+        seenLines.clear();
+        const Move shownMove = search(c.depth);
+        const uint32_t shownNodes = nodeCount;
+        ASSERT_EQ(size_t(c.depth), seenLines.size()) << c.fen;
+        for (const SeenLine& l : seenLines) {
+            EXPECT_GE(2 * l.shown.line.length, l.depth) << c.fen << " depth " << l.depth;
+            EXPECT_EQ(l.shown.line.length, legalPrefix(l.shown.line)) << c.fen << " depth " << l.depth;
+        }
+        EXPECT_EQ(text(shownMove), text(seenLines.back().shown.line.moves[0])) << c.fen;
+        // The same search printing the plain lines, which show no line.
+        setUp(c.fen);
+        testing::internal::CaptureStdout();
+        const Move plainMove = rootSearch(GamePosition, GamePieceMap, side, c.depth, 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shownNodes, nodeCount) << c.fen;
+        EXPECT_EQ(text(shownMove), text(plainMove)) << c.fen;
+    }
+}
+
+// Every word of the transposition table.
+std::vector<uint64_t> tableWords() {
+    std::vector<uint64_t> words;
+    for (int i = 0; i < TranspositionTable.hashEntryCount; i++) {
+        words.push_back(TranspositionTable.entries[i].keyCheck.load());
+        words.push_back(TranspositionTable.entries[i].data.load());
+    }
+    return words;
+}
+
+// The search at a line's end: at least its least depth in moves, legal in turn, shorter only where
+// the game ends; it writes no table entry and no killer.
+TEST_F(LinesTest, LineSearchGoesTheLeastDepthAndEndsOnlyWithTheGame) {
+    struct EndCase {
+        const char* fen;
+        int depth;
+        int leastDepth;
+        int length;  // 0: at least leastDepth
+        bool mate;   // the line ends in mate
+    };
+    const EndCase cases[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 8, 5, 0, false},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 6, 6, 1, true},
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 6, 6, 0, false},  // stalemate: nothing to play
+    };
+    for (const EndCase& c : cases) {
+        setUp(c.fen);
+        search(3);
+        const std::vector<uint64_t> table = tableWords();
+        static Move killers[KILLER_ROWS][2];
+        std::memcpy(killers, KillerTable, sizeof killers);
+        const LineSearchRequest request = {&GamePosition, GamePieceMap, side, 0, GamePly, c.depth,
+                                           c.leastDepth, 100};
+        LineRecord line;
+        line.length = searchLineEnd(request, line.moves, MAX_LINE_PLIES);
+        bool mate = false;
+        EXPECT_EQ(line.length, legalPrefix(line, &mate)) << c.fen;
+        MoveList list;
+        if (generateLegalMoves(GamePosition, GamePieceMap, list, side, 0) == 0)
+            EXPECT_EQ(0, line.length) << c.fen;
+        else if (c.length)
+            EXPECT_EQ(c.length, line.length) << c.fen;
+        else
+            EXPECT_GE(line.length, c.leastDepth) << c.fen;
+        EXPECT_EQ(c.mate, mate) << c.fen;
+        EXPECT_TRUE(table == tableWords()) << c.fen;
+        EXPECT_EQ(0, std::memcmp(killers, KillerTable, sizeof killers)) << c.fen;
+    }
+}
+
+// Several lines that all mate: the shorter mate is shown first, whatever the search's order and
+// however near the mate bound its scores are, and no such score shows as centipawns.
+TEST_F(LinesTest, ShorterMatesRankAboveLongerOnesAndNoneShowsAsCentipawns) {
+    setUp("7k/8/6K1/8/8/8/8/1Q6 w - - 0 1");
+    beginIterationReport(GamePosition, GamePieceMap, side, 0);
+    // Qb1b7 mates in two, Qb1b8 at once; the search's bounds ranked the longer mate first.
+    IterationReport.depth = 5;
+    IterationReport.lineCount = 2;
+    IterationReport.scores[0] = MATE_SCORE - 1;
+    IterationReport.scores[1] = MATE_SCORE - 3;
+    IterationReport.lines[0] = LineRecord{1, {packMove(1, 49, 49, QUEEN, QUEEN, EMPTY, 0)}};
+    IterationReport.lines[1] = LineRecord{1, {packMove(1, 57, 57, QUEEN, QUEEN, EMPTY, 0)}};
+    ShownLine first, second;
+    showLine(0, first);
+    showLine(1, second);
+    EXPECT_EQ(1, first.mateMoves);
+    EXPECT_EQ("b1b8", text(first.line.moves[0]));
+    EXPECT_EQ(2, second.mateMoves);
+    EXPECT_EQ("b1b7", text(second.line.moves[0]));
+    EXPECT_EQ(3, second.line.length);
+    EXPECT_EQ(1, shownLineRank(0));
+    EXPECT_EQ(0, shownLineRank(1));
+    EXPECT_EQ(100001, xboardScore(first));
+    // Not proved, a score near the bound reads as the bound.
+    ShownLine unproved;
+    unproved.mateMoves = 0;
+    for (int score : {MATE_SCORE - 19, MATE_SCORE + 44, -(MATE_SCORE - 3)}) {
+        unproved.score = score;
+        EXPECT_EQ(score > 0 ? MATE_SCORE : -MATE_SCORE, xboardScore(unproved)) << score;
+        EXPECT_EQ(score > 0 ? MATE_SCORE + GamePly : -(MATE_SCORE + GamePly), plainScore(score)) << score;
+    }
+    EXPECT_EQ(MATE_SHOWN_BOUND - 1, plainScore(MATE_SHOWN_BOUND - 1));
+}
+
+// A proof that would run past the move's clock is given up: the mate shows as not proved, and
+// its line is still the search's, legal in turn.
+void showLinesWithTheClockSpent(ThinkingKind kind, int depth, int, long, uint64_t, Move) {
+    if (kind != THINKING_ITERATION) return;
+    const double budget = SearchLimits.timeBudget;
+    SearchLimits.timeBudget = 0.0;
+    SeenLine s;
+    s.depth = depth;
+    s.rank = IterationReport.rank;
+    showLine(IterationReport.rank, s.shown);
+    SearchLimits.timeBudget = budget;
+    seenLines.push_back(s);
+}
+
+TEST_F(LinesTest, NoProofRunsPastTheClock) {
+    setUp("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1");  // mate in three
+    SearchHooks.thinking = showLinesWithTheClockSpent;
+    testing::internal::CaptureStdout();
+    rootSearch(GamePosition, GamePieceMap, side, 8, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(8u, seenLines.size());
+    const SeenLine& last = seenLines.back();
+    EXPECT_GE(last.shown.score, MATE_SCORE);
+    EXPECT_EQ(0, last.shown.mateMoves);
+    EXPECT_EQ(MATE_SCORE, xboardScore(last.shown));
+    EXPECT_EQ(last.shown.line.length, legalPrefix(last.shown.line));
 }
 
 TEST_F(LinesTest, CollectedMovesThatAreNotLegalAreCutAndTheTableGoesOn) {

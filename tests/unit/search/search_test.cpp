@@ -13,6 +13,7 @@
 #include "movegen/movegen.h"
 #include "search/limits.h"
 #include "movegen/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -297,6 +298,77 @@ TEST_F(SearchTest, EveryRootMoveIsSearchedOncePerIterationWhenALaterMoveBeatsThe
     SearchHooks.thinking = nullptr;
     EXPECT_EQ(35, moveTo(m));
     EXPECT_EQ(std::vector<int>(3, count), movesSearchedPerIteration);
+}
+
+// What a plain printer showed last: the move of the last line and what kind of line it was.
+struct ShownRecord {
+    Move move;
+    ThinkingKind kind;
+    int depth;
+    bool lowerBound;
+};
+std::vector<ShownRecord> shownLines;
+int failHighsShown = 0;
+void recordShown(ThinkingKind kind, int depth, int, long, uint64_t, Move move) {
+    if (kind == THINKING_HEADER) return;
+    if (kind == THINKING_ITERATION && IterationReport.rank != 0) return;
+    failHighsShown += kind == THINKING_FAIL_HIGH;
+    shownLines.push_back({move, kind, depth, kind == THINKING_PLAYED && IterationReport.playedLowerBound != 0});
+}
+// The search stops at the poll of that number, or at the first poll after the fail high of that
+// number, which is mostly during that move's search again.
+int stopAtPoll = 0, stopAfterFailHigh = 0;
+void stopAtTheChosenPoll() {
+    ++pollCalls;
+    if (pollCalls == stopAtPoll || (stopAfterFailHigh && failHighsShown >= stopAfterFailHigh) ||
+        pollCalls >= 400)
+        stopFlag = 1;
+}
+
+// Wherever the search is stopped, the move it plays is the move of the last line it showed: a move
+// that failed high or became the best in the iteration cut short is played, and its line is shown
+// last, at that iteration's depth.
+TEST_F(SearchTest, TheMovePlayedIsTheMoveOfTheLastLineShown) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    };
+    int cutShortPlays = 0, failHighPlays = 0;
+    for (const char* fen : fens) {
+        // Every other poll of the first 48, then after the fifth and the sixth fail high (at
+        // depths 6 and 7, during their searches again).
+        for (int stop = 1; stop <= 26; stop++) {
+            stopAtPoll = stop <= 24 ? 1 + 2 * (stop - 1) : 0;
+            stopAfterFailHigh = stop <= 24 ? 0 : stop - 20;
+            SCOPED_TRACE(std::string(fen) + " stopped at poll " + std::to_string(stopAtPoll) +
+                         ", after fail high " + std::to_string(stopAfterFailHigh));
+            setUp(fen);
+            pollCalls = 0;
+            failHighsShown = 0;
+            shownLines.clear();
+            SearchHooks.pollInput = stopAtTheChosenPoll;
+            SearchHooks.thinking = recordShown;
+            Move m = 0;
+            searchLines(96, &m);
+            SearchHooks = {nullptr, nullptr};
+            ASSERT_FALSE(shownLines.empty());
+            const ShownRecord& last = shownLines.back();
+            EXPECT_EQ(m & MOVE_KEY_MASK, last.move & MOVE_KEY_MASK);
+            EXPECT_TRUE(isLegalRootMove(m));
+            if (last.kind == THINKING_PLAYED) {
+                // Its depth is the iteration after the last one completed.
+                int completed = 0;
+                for (const ShownRecord& r : shownLines)
+                    if (r.kind == THINKING_ITERATION) completed = r.depth;
+                EXPECT_EQ(completed + 1, last.depth);
+                cutShortPlays++;
+                failHighPlays += last.lowerBound;
+            }
+            EXPECT_NE(THINKING_FAIL_HIGH, last.kind);
+        }
+    }
+    // Both ways of playing a move of the iteration cut short were met.
+    EXPECT_GT(failHighPlays, 0);
+    EXPECT_GT(cutShortPlays, failHighPlays);
 }
 
 }  // namespace
