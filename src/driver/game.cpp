@@ -214,8 +214,17 @@ static Move legalMoveLike(Position& pos, PieceMap pieceMap, Colour side, Move la
     return 0;
 }
 
+// The share of the full engine's time that the last search's move takes, 0 for none.
+static double thinkingShare = 0.0;
+
+double limitedThinkingSeconds(double fullSeconds) {
+    if (!Strength.thinking || fullSeconds <= 0.0 || fullSeconds >= NO_TIME_LIMIT) return 0.0;
+    return thinkingShare * fullSeconds;
+}
+
 Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
     SearchLimits = limits;
+    thinkingShare = 0.0;
     // A weaker level: a node budget, several lines, and the move drawn among the best of them.
     const bool weakened = atStrength && strengthLimited() && !EngineState.analyzeMode;
     const StrengthPlan plan = weakened ? strengthPlan(Strength.elo) : StrengthPlan{};
@@ -224,6 +233,8 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
             SearchLimits.nodeLimit = plan.nodeLimit;
         SearchLimits.shownLineCount = std::max(limits.lineCount, 1);
         SearchLimits.lineCount = std::max(limits.lineCount, plan.lineCount);
+        // A weaker player knows fewer moves of theory: past them it thinks for itself.
+        if (GamePly >= strengthBookPlies(Strength.elo)) SearchLimits.consultBook = 0;
     }
     // An analysis thinks for whichever side is to move; every other search is for the engine's.
     if (!EngineState.analyzeMode) {
@@ -251,6 +262,9 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
             printPlayedLine(RootReport.depthCompleted, IterationReport.scores[k], line, false);
         }
     }
+    // Drawn for every move the level searched, whether it waits or not: the thinking times of a
+    // game come again from its seed as its moves do.
+    if (weakened && RootReport.searched) thinkingShare = drawThinkingShare();
     return r;
 }
 

@@ -91,6 +91,13 @@ bool takeBackPlies(int plies);
 // analysis, the search has the level's node budget and lines and the move is drawn among them.
 Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength = true);
 
+// How long a weaker level takes over the move the last searchGameMove found, counted from that
+// search's start, when the full engine would spend fullSeconds on it: the share drawn by lot with
+// the move (search/strength.h) of fullSeconds. 0 when there is nothing to wait for: full strength,
+// analysis, a book move or no legal move, the thinking time off. A front end waits out what is
+// left of it, reading its input, before it sends the move.
+double limitedThinkingSeconds(double fullSeconds);
+
 // Pondering: the engine plays the reply it expects, thinks on it while the opponent thinks, and
 // takes it back when another move comes.
 

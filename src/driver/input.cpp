@@ -176,6 +176,16 @@ int pollInput() {
     return waitingCount;
 }
 
+bool waitForInput(int milliseconds) {
+    if (inputFd < 0 || streamEnded) return false;
+    if (milliseconds <= 0) return true;
+    // A full queue leaves what has arrived unread: the descriptor would be ready at once, so the
+    // time is slept instead.
+    pollfd p = {inputFd, POLLIN, 0};
+    poll(&p, waitingCount < MAX_WAITING_LINES ? 1 : 0, milliseconds);
+    return true;
+}
+
 int waitingLineCount() { return waitingCount; }
 
 const char* waitingLine(int i) { return waitingSlot(i); }

@@ -40,6 +40,12 @@ bool readLine(char line[LINE_BUFFER_SIZE]);
 // room. Returns the number of waiting lines.
 int pollInput();
 
+// Waits, without using the processor, until more input has arrived on the stream (a line, part of
+// one, or its end) or milliseconds have passed, whichever comes first; a signal may end it sooner.
+// Call pollInput after it to take what came. False at once, with no wait, when nothing can arrive
+// to end a wait: no stream, one not read through its descriptor, or one that has ended.
+bool waitForInput(int milliseconds);
+
 int waitingLineCount();
 
 // Waiting line i, 0 the oldest; i must be below waitingLineCount().

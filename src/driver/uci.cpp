@@ -204,6 +204,7 @@ static void printIdentity() {
     std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_DEFAULT_ELO,
                 STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
     std::printf("option name Strength Seed type spin default 0 min 0 max %u\n", UCI_MAX_SEED);
+    std::printf("option name Strength Thinking Time type check default true\n");
     std::printf("uciok\n");
     std::fflush(stdout);
 }
@@ -317,6 +318,13 @@ static void handleSetoption(const char* line) {
             return;
         }
         setStrengthSeed(uint32_t(seed));
+    } else if (sameWordIgnoringCase(name, "Strength Thinking Time")) {
+        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
+            setStrengthThinking(1);
+        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
+            setStrengthThinking(0);
+        else
+            infoString("Strength Thinking Time is true or false, not: %s", value ? valueWord : "(no value)");
     } else {
         infoString("no such option: %s", name[0] ? name : "(no name)");
     }
@@ -570,6 +578,22 @@ static void waitForStop() {
     }
 }
 
+// A weaker level's own thinking time: its bestmove goes out once its share of the time the full
+// engine would spend (the plan's optimum: on the clock it starts no iteration after it; with
+// movetime, the time given) has passed since the search began (start, on the search's clock).
+// Lines are answered as during the search: stop and quit, and the end of the input, end the wait.
+// None for a go with depth or nodes, which ask for a search and not a time, nor for one that
+// answers only after stop or ponderhit.
+static void waitOutThinkingTime(const UciGoRecord& go, int64_t start) {
+    if (go.depth != UCI_NOT_GIVEN || go.nodes != UCI_NOT_GIVEN || go.infinite || go.ponder) return;
+    const int64_t until = start + int64_t(1000.0 * limitedThinkingSeconds(UciSearch.plan.optimum));
+    while (!UciSearch.stopRequested) {
+        const int64_t left = until - clockMilliseconds();
+        if (left <= 0 || !waitForInput(int(std::min<int64_t>(left, 1000000)))) return;
+        pollDuringSearch();
+    }
+}
+
 // The words that go knows.
 static const char* const GO_WORDS[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime",
                                        "depth", "nodes", "infinite", "ponder", "mate", "searchmoves"};
@@ -730,7 +754,9 @@ static void handleGo(const char* line) {
         infoString("strength %d Elo, seed %u", Strength.elo, Strength.gameSeed);
     }
     SearchHooks = {pollDuringSearch, printUciThinking, startNextIterationOnPlan, printUciCurrentMove};
+    const int64_t start = clockMilliseconds();
     const Move m = searchGameMove(limits, atStrength);
+    if (!UciSearch.stopRequested) waitOutThinkingTime(go, start);
     SearchHooks = {nullptr, nullptr, nullptr, nullptr};
     UciInfo.mateLimit = 0;
     // The reply expected: the second move of the line printed last, which is the line of m;

@@ -1,5 +1,7 @@
 #include "driver/xboard.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -268,11 +270,27 @@ static void lookAtInputDuringMove() {
 // The strength set (search/strength.h), as a comment line an interface passes over.
 static void printStrength() {
     if (Strength.limited)
-        printf("# strength %d Elo, seed %u", Strength.elo, Strength.gameSeed);
+        printf("# strength %d Elo, seed %u%s", Strength.elo, Strength.gameSeed,
+               Strength.thinking ? "" : ", no thinking time");
     else
         printf("# strength full");
     printf("\n");
     fflush(stdout);
+}
+
+// A weaker level's own thinking time: its move goes out once its share of the budget the full
+// engine would spend has passed since the search began (start, on the search's clock). The input
+// is looked at as during the search, so `?` plays the move at once and `quit`, `new`, `force`,
+// `result` or the end of the input end the wait. None under `sd`, which asks for a depth, not a
+// time; with `st` the full engine would spend the seconds given.
+static void waitOutThinkingTime(int64_t start) {
+    if (EngineState.maxDepth < DEFAULT_MAX_DEPTH) return;
+    const int64_t until = start + int64_t(1000.0 * limitedThinkingSeconds(EngineState.timeBudget));
+    while (searchInterrupt == INTERRUPT_NONE) {
+        const int64_t left = until - clockMilliseconds();
+        if (left <= 0 || !waitForInput(int(std::min<int64_t>(left, 1000000)))) return;
+        lookAtInputDuringMove();
+    }
 }
 
 // Searches the game position with the input looked at on the way; in analyze mode with no clock,
@@ -295,6 +313,7 @@ static Move searchWithInput() {
         Strength.announced = 1;
         printStrength();
     }
+    const int64_t start = clockMilliseconds();
     const Move r = searchGameMove(limits);
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
@@ -302,6 +321,7 @@ static Move searchWithInput() {
     // A search may end before it first looks at the input (a book move, a shallow depth): what
     // waits now is looked at all the same before the move goes out.
     if (!analysing && searchInterrupt == INTERRUPT_NONE) lookAtInputDuringMove();
+    if (!analysing) waitOutThinkingTime(start);
     return r;
 }
 
@@ -659,12 +679,14 @@ static const char* const HelpLines[] = {
     "nopost           no thinking lines while pondering\n",
     "elo N            play at about N Elo (800 to 1900); elo off: full strength\n",
     "elo seed N       this game and the next draw their moves from seed N (0: a new seed each)\n",
+    "elo think off    a weaker level moves as soon as it has searched; elo think on: it takes\n"
+    "                 part of the time the full engine would (the default)\n",
     "elo              the strength set and the game's seed\n",
     "help             this list\n",
     "quit             leave the program\n",
 };
 
-// elo N, elo off, elo seed N, elo: a weaker player on request (search/strength.h). A setting the
+// elo N, elo off, elo seed N, elo think on|off, elo: a weaker player on request (search/strength.h). A setting the
 // engine cannot use gets an error and changes nothing.
 static void handleElo(const char* line) {
     char word[LINE_BUFFER_SIZE], first[LINE_BUFFER_SIZE], second[LINE_BUFFER_SIZE], extra[LINE_BUFFER_SIZE];
@@ -686,6 +708,14 @@ static void handleElo(const char* line) {
         setStrength(1, int(n));
     } else if (words == 3 && strcmp(first, "seed") == 0 && readNumber(second, n) && n <= 0xFFFFFFFFLL) {
         setStrengthSeed(uint32_t(n));
+    } else if (strcmp(first, "think") == 0) {
+        if (words == 3 && (strcmp(second, "on") == 0 || strcmp(second, "off") == 0)) {
+            setStrengthThinking(strcmp(second, "on") == 0);
+        } else {
+            printf("Error (elo think takes on or off): %s\n", line);
+            fflush(stdout);
+            return;
+        }
     } else {
         printf("Error (elo takes off, seed N or a rating from %d to %d): %.*s\n", STRENGTH_MIN_ELO,
                STRENGTH_FULL_ELO, int(strcspn(line, "\r\n")), line);

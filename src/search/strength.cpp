@@ -5,15 +5,19 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "book/book.h"
 #include "movegen/ordering.h"
 
-StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
+StrengthRecord Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0, 1, 1};
 
 namespace {
 
 // The levels' plans at their anchor ratings; between two anchors the node budget is interpolated
 // on a logarithmic scale, the window and the temperature on a straight one. Measured on the
-// ladder against stockfish held to the same ratings.
+// ladder against stockfish held to the same ratings (and, below its lowest level, Phalanx at its
+// easiest). Where a level played above or below its name, its plan became that of the level it
+// played at: those of 800 and 1000 had played about 150 and 50 below, those of 1400, 1600 and 1800
+// about 50 above, and then those of 1700 and 1850 still about 60 and 45 above.
 struct LevelAnchor {
     int elo;
     double nodes;
@@ -21,13 +25,16 @@ struct LevelAnchor {
     int temperature;
 };
 constexpr LevelAnchor ANCHORS[] = {
-    {800, 280, 166, 73},    {1000, 700, 150, 65},     {1200, 2000, 120, 50},
-    {1400, 37000, 74, 27},  {1600, 150000, 51, 17},   {1800, 2000000, 20, 6},
+    {800, 470, 157, 68},    {1000, 970, 141, 60},     {1200, 2000, 120, 50},
+    {1450, 37000, 74, 27},  {1650, 98600, 58, 20},    {1850, 1116000, 27, 9},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
 
 constexpr int LIMITED_LINES = 4;
+
+// Sets the thinking times' generator apart from the moves' one, from the same seed.
+constexpr uint64_t THINKING_STREAM = 0x5DEECE66DULL << 32;
 
 // splitmix64: a small generator whose every seed gives a good sequence.
 uint64_t nextLot(uint64_t& state) {
@@ -65,6 +72,12 @@ StrengthPlan strengthPlan(int elo) {
     return plan;
 }
 
+int strengthBookPlies(int elo) {
+    if (elo >= STRENGTH_FULL_BOOK_ELO) return BOOK_MAX_PLY + 1;
+    // Two moves a side at the lowest level, a move more every hundred points.
+    return 4 + (std::max(elo, STRENGTH_MIN_ELO) - STRENGTH_MIN_ELO) / 50;
+}
+
 void setStrength(int limited, int elo) {
     Strength.limited = limited ? 1 : 0;
     Strength.elo = std::clamp(elo, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
@@ -77,6 +90,7 @@ void setStrengthSeed(uint32_t seed) {
     if (seed) {
         Strength.gameSeed = seed;
         Strength.lot = seed;
+        Strength.thinkLot = seed ^ THINKING_STREAM;
         Strength.announced = 0;
     }
 }
@@ -84,10 +98,18 @@ void setStrengthSeed(uint32_t seed) {
 void startStrengthGame() {
     Strength.gameSeed = Strength.seed ? Strength.seed : freshSeed();
     Strength.lot = Strength.gameSeed;
+    Strength.thinkLot = Strength.gameSeed ^ THINKING_STREAM;
     Strength.announced = 0;
     // The move-ordering tables keep what the last game taught them: a weaker game starts them
     // empty, so that it replays from its seed.
     if (Strength.limited) clearOrderingTables();
+}
+
+void setStrengthThinking(int on) { Strength.thinking = on ? 1 : 0; }
+
+double drawThinkingShare() {
+    const double u = double(nextLot(Strength.thinkLot) >> 11) * (1.0 / 9007199254740992.0);
+    return THINKING_SHARE_LEAST + (1.0 - THINKING_SHARE_LEAST) * u;
 }
 
 int chooseLimitedLine(const int* scores, int lines, const StrengthPlan& plan) {
@@ -114,6 +136,6 @@ int chooseLimitedLine(const int* scores, int lines, const StrengthPlan& plan) {
 }
 
 void resetStrength() {
-    Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0};
+    Strength = {0, STRENGTH_DEFAULT_ELO, 0, 1, 1, 0, 1, 1};
     startStrengthGame();
 }

@@ -24,6 +24,8 @@ struct StrengthRecord {
     uint32_t gameSeed;  // the seed of the game under way
     uint64_t lot;     // the generator's state, advanced once per move chosen by lot
     int announced;    // 1 once the front end has shown the game's level and seed
+    int thinking;     // 1: a weaker level takes a thinking time of its own over each move
+    uint64_t thinkLot;  // the thinking times' own generator, apart from the moves' lot
 };
 extern StrengthRecord Strength;
 
@@ -41,6 +43,14 @@ bool strengthLimited();
 // The plan of a level (STRENGTH_MIN_ELO .. STRENGTH_FULL_ELO - 1).
 StrengthPlan strengthPlan(int elo);
 
+// From this level on the book plays as at full strength, through the first BOOK_MAX_PLY + 1 plies.
+constexpr int STRENGTH_FULL_BOOK_ELO = 1500;
+
+// The plies of a game, from its start, in which the book answers at a level: below
+// STRENGTH_FULL_BOOK_ELO a weaker player knows less theory, from 4 plies at STRENGTH_MIN_ELO
+// (two moves a side) to 17 just below it.
+int strengthBookPlies(int elo);
+
 // Sets the limit on or off, and the level (clamped to the levels offered) it plays at when on.
 void setStrength(int limited, int elo);
 
@@ -51,6 +61,18 @@ void setStrengthSeed(uint32_t seed);
 // A new game: the lot starts again from the game's seed (and, with the limit on, the
 // move-ordering tables are emptied).
 void startStrengthGame();
+
+// A weaker level takes part of the time the full engine would spend on a move, so that its replies
+// do not come at once: a share from THINKING_SHARE_LEAST to all of it, drawn by lot for each move
+// from the game's seed, from a generator of its own, so that the moves drawn are the same whether
+// the thinking time is on or off.
+constexpr double THINKING_SHARE_LEAST = 0.2;
+
+// The thinking time on (the default) or off.
+void setStrengthThinking(int on);
+
+// The share of the full engine's time for the next move, drawn by lot.
+double drawThinkingShare();
 
 // The index of the line to play among the ranked lines (scores best first, at least one),
 // drawn by lot under the plan: 0 when no other line is within the window.

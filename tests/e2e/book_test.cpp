@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 
 #include "board/attacks.h"
@@ -63,6 +64,35 @@ TEST_P(BookTest, SetUpPositionWithAnEnPassantKeyIsFoundInTheBook) {
 TEST_P(BookTest, MissingBookIsSaidAtEverySearch) {
     const std::string out = play("new\nsd 1\ngo\n", false);
     EXPECT_NE(std::string::npos, out.find("# no book.bin found\ndepth score time nodes move\n")) << out;
+}
+
+// A weaker level knows less theory: at 800 the book answers in the first four plies of a game only,
+// from 1500 on through the whole of the book's depth.
+TEST_P(BookTest, WeakLevelsLeaveTheBookSooner) {
+    if (access(DEBIAN_BOOK, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    if (symlink(DEBIAN_BOOK, (dir_.path() + "/book.bin").c_str()) != 0) FAIL() << "no link";
+    struct Case {
+        const char* level;
+        const char* moves;
+        bool fromBook;
+    };
+    const Case cases[] = {
+        {"elo 800", "e2e4 e7e5", true},
+        {"elo 800", "e2e4 e7e5 g1f3 b8c6", false},
+        {"elo 1400", "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6", true},
+        {"elo 1400", "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8", false},
+        {"elo 1500", "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8", true},
+        {"elo off", "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8", true},
+    };
+    for (const Case& c : cases) {
+        std::string lines = std::string(c.level) + "\nelo think off\nnew\nforce\n";
+        std::istringstream moves(c.moves);
+        for (std::string m; moves >> m;) lines += "usermove " + m + "\n";
+        EngineProcess engine(GetParam(), dir_.path());
+        engine.send("xboard\nprotover 2\n" + lines + "st 1\ngo\n");
+        const std::string out = engine.readUntil("\nmove ", 60000) + engine.readUntil("\n", 5000);
+        EXPECT_EQ(out.find("# Bookmove:") != std::string::npos, c.fromBook) << c.level << ", " << c.moves << "\n" << out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BookTest, BothPrograms(), ProgramName);

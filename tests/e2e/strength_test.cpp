@@ -85,9 +85,8 @@ private:
     bool ok_ = false;
 };
 
-// A search's output without its times and speeds, which differ from run to run.
-// A search's output without what depends on the time it took: the currmove lines (sent only after
-// the first second), and the nps and time fields of the others.
+// A search's output without its times and speeds, which differ from run to run, nor the lines
+// of the move under search, which come only after the first second.
 std::string withoutTimes(const std::string& out) {
     std::string kept;
     std::istringstream lines(out);
@@ -101,19 +100,23 @@ std::string withoutTimes(const std::string& out) {
             }
             kept += w + " ";
         }
-        kept += "\n";
     }
     return kept;
 }
 
-const char* const LIMIT_800 = "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 800\n";
+// Level 800 with no thinking time of its own: these tests play many moves, each wanted as soon as
+// it is searched.
+const char* const LIMIT_800 =
+    "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 800\n"
+    "setoption name Strength Thinking Time value false\n";
 
-// A game against itself from the start position on the clock, ply plies long: its moves.
-std::vector<std::string> selfGame(Uci& uci, int plies) {
+// A game against itself from the start position on the clock (or go's words given), ply plies
+// long: its moves.
+std::vector<std::string> selfGame(Uci& uci, int plies, const std::string& go = "go wtime 60000 btime 60000") {
     std::vector<std::string> moves;
     std::string line = "position startpos moves";
     for (int i = 0; i < plies; i++) {
-        const std::string m = uci.move(line + "\ngo wtime 60000 btime 60000\n");
+        const std::string m = uci.move(line + "\n" + go + "\n");
         if (m.empty() || m == "0000") break;
         moves.push_back(m);
         line += " " + m;
@@ -203,36 +206,114 @@ TEST_P(StrengthTest, TheSameSeedReplaysTheGame) {
     EXPECT_NE(out.find("info string strength 800 Elo, seed 77\n"), std::string::npos) << out;
 }
 
+// A game of program against itself in xboard mode at level 800 from seed 77 with settings (the
+// clock among them), the engine moving for each side in turn with `go`: its first 20 moves.
+std::vector<std::string> xboardGame(const char* program, const std::string& settings) {
+    TempDir dir;
+    EngineProcess e(program, dir.path());
+    e.send("xboard\nprotover 2\nelo 800\nelo seed 77\nnew\n" + settings);
+    std::vector<std::string> moves;
+    for (int i = 0; i < 20; i++) {
+        e.send("go\n");
+        // The move, or the result when the game is over.
+        std::string line;
+        do {
+            bool found = false;
+            line = e.readUntil("\n", 60000 * timeoutScale(), &found);
+            if (!found) line = "{";
+        } while (line.rfind("move ", 0) != 0 && line.find('{') == std::string::npos);
+        if (line.rfind("move ", 0) != 0) break;
+        moves.push_back(line.substr(5, line.size() - 6));
+    }
+    e.send("quit\n");
+    return moves;
+}
+
 // In xboard and console mode the same through `elo`: the game replays from its seed, moves
 // chosen against the engine's own moves in force mode.
 TEST_P(StrengthTest, XboardEloCommandPlaysAtTheLevelAndReplaysFromTheSeed) {
-    const auto game = [&]() {
-        TempDir dir;
-        EngineProcess e(GetParam(), dir.path());
-        e.send("xboard\nprotover 2\nelo 800\nelo seed 77\nnew\nlevel 0 1 0\n");
-        std::vector<std::string> moves;
-        for (int i = 0; i < 20; i++) {
-            e.send("go\n");
-            // The move, or the result when the game is over.
-            std::string line;
-            do {
-                bool found = false;
-                line = e.readUntil("\n", 60000 * timeoutScale(), &found);
-                if (!found) line = "{";
-            } while (line.rfind("move ", 0) != 0 && line.find('{') == std::string::npos);
-            if (line.rfind("move ", 0) != 0) break;
-            moves.push_back(line.substr(5, line.size() - 6));
-        }
-        e.send("quit\n");
-        return moves;
-    };
-    const std::vector<std::string> first = game();
+    const std::string settings = "elo think off\nlevel 0 1 0\n";
+    const std::vector<std::string> first = xboardGame(GetParam(), settings);
     ASSERT_GE(first.size(), 12u);
-    EXPECT_EQ(game(), first);
+    EXPECT_EQ(xboardGame(GetParam(), settings), first);
     // The UCI game from the same seed is the same game.
     Uci uci(GetParam());
     uci.send(std::string(LIMIT_800) + "setoption name Strength Seed value 77\nucinewgame\n");
     EXPECT_EQ(selfGame(uci, 20), first);
+}
+
+// A weaker level's own thinking time. It changes no move: a game from a seed is the same with it
+// and without it. It holds the move back on a clock the full engine would think long on, and the
+// input still acts at once: `?`, stop and ponderhit answer, quit and the end of the input end the
+// run. A go with depth or nodes and an xboard search under `sd` answer with no wait.
+TEST_P(StrengthTest, ThinkingTimeChangesNoMoveAndGivesWayToTheInput) {
+    // Each move waits part of 60 ms.
+    Uci on(GetParam()), off(GetParam());
+    ASSERT_TRUE(on.ok() && off.ok());
+    on.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 800\n"
+            "setoption name Strength Seed value 77\nucinewgame\n");
+    off.send(std::string(LIMIT_800) + "setoption name Strength Seed value 77\nucinewgame\n");
+    const std::vector<std::string> game = selfGame(off, 20, "go movetime 60");
+    ASSERT_GE(game.size(), 12u);
+    EXPECT_EQ(selfGame(on, 20, "go movetime 60"), game);
+    const std::vector<std::string> xboard = xboardGame(GetParam(), "elo think off\nst 0.06\n");
+    ASSERT_GE(xboard.size(), 12u);
+    EXPECT_EQ(xboardGame(GetParam(), "st 0.06\n"), xboard);
+
+    // Ten hours on the clock, or an hour a move: the level would wait for minutes.
+    const std::string clock = " wtime 36000000 btime 36000000\n";
+    const int soon = 20000 * timeoutScale();
+    bool found = false;
+    {
+        TempDir dir;
+        EngineProcess e(GetParam(), dir.path());
+        e.send("uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 800\n");
+        for (const char* go : {"go depth 2", "go nodes 300"}) {
+            e.send(std::string("position startpos\n") + go + clock);
+            e.readUntil("bestmove ", soon, &found);
+            EXPECT_TRUE(found) << go;
+        }
+        e.send("position startpos\ngo" + clock);
+        e.readUntil("bestmove ", 1000, &found);
+        EXPECT_FALSE(found) << "no wait on the clock";
+        e.send("stop\n");
+        e.readUntil("bestmove ", soon, &found);
+        EXPECT_TRUE(found) << "stop";
+        e.send("position startpos\ngo ponder" + clock + "ponderhit\n");
+        e.readUntil("bestmove ", soon, &found);
+        EXPECT_TRUE(found) << "ponderhit";
+        e.send("position startpos moves e2e4\ngo" + clock);
+        e.readUntil("bestmove ", 500, &found);
+        EXPECT_FALSE(found);
+        e.send("quit\n");
+        int status = -1;
+        EXPECT_TRUE(e.waitExit(soon, &status) && status == 0) << "quit";
+    }
+    {
+        TempDir dir;
+        EngineProcess e(GetParam(), dir.path());
+        e.send("xboard\nprotover 2\nelo 800\nnew\nst 3600\nsd 2\ngo\n");
+        e.readUntil("\nmove ", soon, &found);
+        EXPECT_TRUE(found) << "sd";
+    }
+    {
+        TempDir dir;
+        EngineProcess e(GetParam(), dir.path());
+        e.send("xboard\nprotover 2\nelo 800\nnew\nst 3600\ngo\n");
+        e.readUntil("\nmove ", 1000, &found);
+        EXPECT_FALSE(found) << "no wait under st";
+        e.send("?\n");
+        // The wait read the thinking line's end: the move's line starts the output.
+        e.readUntil("move ", soon, &found);
+        EXPECT_TRUE(found) << "?";
+        e.readUntil("\n", soon);
+        e.send("force\ne7e5\ngo\n");
+        e.readUntil("\nmove ", 500, &found);
+        EXPECT_FALSE(found);
+        e.closeInput();
+        int status = -1;
+        EXPECT_TRUE(e.waitExit(soon, &status) && status == 0) << "the end of the input";
+    }
 }
 
 // As GNOME Chess sends a level: its lines in one write, the options before the game's first move
@@ -286,10 +367,12 @@ TEST_P(StrengthTest, SettingsThatCannotBeUsedAreToldAndChangeNothing) {
     ASSERT_TRUE(uci.ok());
     const std::string told = uci.exchange(
         "setoption name UCI_Elo value 799\nsetoption name UCI_Elo value 1901\nsetoption name UCI_Elo value x\n"
-        "setoption name UCI_LimitStrength value maybe\nsetoption name Strength Seed value -1\n");
+        "setoption name UCI_LimitStrength value maybe\nsetoption name Strength Seed value -1\n"
+        "setoption name Strength Thinking Time value 5\n");
     EXPECT_EQ(countOccurrences(told, "info string UCI_Elo takes a rating from 800 to 1900, not: "), 3) << told;
     EXPECT_NE(told.find("info string UCI_LimitStrength is true or false, not: maybe"), std::string::npos) << told;
     EXPECT_NE(told.find("info string Strength Seed takes a number from 0 to 2147483647, not: -1"), std::string::npos);
+    EXPECT_NE(told.find("info string Strength Thinking Time is true or false, not: 5"), std::string::npos) << told;
     // Still at full strength: no level told at the search; the limit alone plays at the default.
     const std::string out = uci.search("position startpos\ngo depth 3\n");
     EXPECT_EQ(out.find("strength"), std::string::npos) << out;
@@ -304,6 +387,10 @@ TEST_P(StrengthTest, SettingsThatCannotBeUsedAreToldAndChangeNothing) {
     EXPECT_NE(r.output.find("): elo 799\nError (elo takes"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("): elo 1200 1300\n# strength full\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("# strength full\n# strength 1200 Elo, seed "), std::string::npos) << r.output;
+    const SessionResult think = runSession(GetParam(), "xboard\nelo think\nelo think maybe\nelo 1200\nelo think off\nquit\n");
+    EXPECT_EQ(countOccurrences(think.output, "Error (elo think takes on or off): elo think"), 2) << think.output;
+    EXPECT_NE(think.output.find(" Elo, seed "), std::string::npos) << think.output;
+    EXPECT_NE(think.output.find(", no thinking time\n"), std::string::npos) << think.output;
     EXPECT_EQ(countOccurrences(r.output, "# strength full\n"), 3) << r.output;
 }
 

@@ -1,8 +1,10 @@
 // The strength levels' plans and the choice by lot among the best root lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "book/book.h"
 #include "search/strength.h"
 
 namespace {
@@ -91,6 +93,48 @@ TEST_F(StrengthTest, TheSameSeedDrawsTheSameGameAndAnotherSeedAnother) {
     setStrengthSeed(0);
     startStrengthGame();
     EXPECT_NE(Strength.gameSeed, 0u);
+}
+
+// The thinking times come from a generator of their own: drawing them, or not, leaves the moves
+// drawn from a seed as they are; the times themselves come again from the seed too.
+TEST_F(StrengthTest, ThinkingTimesComeFromTheSeedAndLeaveTheMovesAlone) {
+    const StrengthPlan plan = {1000, 4, 200, 100};
+    const std::vector<int> scores = {10, 5, 0, -5};
+    const auto game = [&](bool withTimes, std::vector<double>* shares) {
+        setStrengthSeed(31);
+        startStrengthGame();
+        std::vector<int> drawn;
+        for (int move = 0; move < 40; move++) {
+            drawn.push_back(chooseLimitedLine(scores.data(), 4, plan));
+            if (withTimes) shares->push_back(drawThinkingShare());
+        }
+        return drawn;
+    };
+    std::vector<double> shares, again;
+    const std::vector<int> moves = game(true, &shares);
+    EXPECT_EQ(game(false, nullptr), moves);
+    EXPECT_EQ(game(true, &again), moves);
+    EXPECT_EQ(again, shares);
+    for (double s : shares) {
+        EXPECT_GE(s, THINKING_SHARE_LEAST);
+        EXPECT_LT(s, 1.0);
+    }
+    EXPECT_LT(*std::min_element(shares.begin(), shares.end()), 0.5);
+    EXPECT_GT(*std::max_element(shares.begin(), shares.end()), 0.7);
+}
+
+// The weaker the level, the fewer plies the book answers; from STRENGTH_FULL_BOOK_ELO on, all of them.
+TEST_F(StrengthTest, BookDepthGrowsWithTheLevel) {
+    EXPECT_EQ(strengthBookPlies(STRENGTH_MIN_ELO), 4);
+    int last = 0;
+    for (int elo = STRENGTH_MIN_ELO; elo < STRENGTH_FULL_BOOK_ELO; elo += 25) {
+        const int plies = strengthBookPlies(elo);
+        EXPECT_GE(plies, last) << elo;
+        EXPECT_LE(plies, 17) << elo;
+        last = plies;
+    }
+    EXPECT_EQ(strengthBookPlies(STRENGTH_FULL_BOOK_ELO), BOOK_MAX_PLY + 1);
+    EXPECT_EQ(strengthBookPlies(STRENGTH_FULL_ELO), BOOK_MAX_PLY + 1);
 }
 
 }  // namespace
