@@ -10,13 +10,6 @@ constexpr bool WIDE_BUILD = true;
 constexpr bool WIDE_BUILD = false;
 #endif
 
-// log2 of the wanted entry count of the transposition table: single precision rounded in
-// vornix64, double precision truncated in vornix32.
-inline int hashBitsForEntries(int count) {
-    if (WIDE_BUILD) return int(std::lround(std::log2(float(count))));
-    return int(std::log2(double(count)));
-}
-
 // Seconds to the integer of a report: rounded to nearest (halves to even) in vornix64,
 // truncated toward zero in vornix32. Used for the thinking-line centiseconds and the test total.
 inline long secondsToReportInteger(double value) {

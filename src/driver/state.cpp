@@ -4,7 +4,7 @@
 // The record as the program starts: console mode, no position, no clock.
 static constexpr EngineStateRecord StartEngineState = {
     0, 0, WHITE, 0, DEFAULT_MAX_DEPTH, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0.0, 0.0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0.0, 0.0,
     0, 0,
 };
 

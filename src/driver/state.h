@@ -22,6 +22,8 @@ struct EngineStateRecord {
     int movesDone;
     int suddenDeath;       // `level` with 0 moves per control (or `time` before any `level`)
     int fixedMoveTime;     // set by `st`: timeBudget is the same for every move, `time` keeps it
+    int clockSeen;         // a `time` has arrived
+    int levelWithoutTime;  // the last `level` gave neither a base nor an increment
     double ownClock;
     double timeBudget;
 

@@ -8,6 +8,8 @@
 
 #include "driver/game.h"
 #include "driver/state.h"
+#include "search/limits.h"
+#include "search/search.h"
 
 // A command whose numbers cannot be read changes nothing; the interface sees why in a comment.
 static void reportUnreadable(const char* line) {
@@ -16,14 +18,18 @@ static void reportUnreadable(const char* line) {
     std::fflush(stdout);
 }
 
-// level MPS BASE INC, BASE as minutes or minutes:seconds. The increment is not used.
+// level MPS BASE INC, BASE as minutes or minutes:seconds. The increment only tells whether the
+// level gives any time at all.
 void handleLevel(const char* line) {
     int moves = 0;
     char base[32] = {0};
-    if (std::sscanf(line, "level %i %31s", &moves, base) != 2 || moves < 0) {
+    double increment = 0.0;
+    const int read = std::sscanf(line, "level %i %31s %lf", &moves, base, &increment);
+    if (read < 2 || moves < 0) {
         reportUnreadable(line);
         return;
     }
+    if (read < 3 || !std::isfinite(increment)) increment = 0.0;
     int minutes = 0;
     int seconds = 0;
     // The seconds come zero-padded ("1:08"), so both fields are read as decimal.
@@ -35,6 +41,7 @@ void handleLevel(const char* line) {
     }
 
     EngineState.fixedMoveTime = 0;
+    EngineState.levelWithoutTime = minutes == 0 && seconds == 0 && increment <= 0.0;
     EngineState.suddenDeath = moves == 0;
     EngineState.movesPerControl = moves == 0 ? SUDDEN_DEATH_MOVES : moves;
     EngineState.baseMinutes = minutes;
@@ -52,6 +59,7 @@ void handleTime(const char* line) {
         return;
     }
     EngineState.ownClock = clock;
+    EngineState.clockSeen = 1;
     // A fixed time per move holds until the next `level` or `st`.
     if (EngineState.fixedMoveTime) return;
 
@@ -72,7 +80,12 @@ void handleTime(const char* line) {
         movesDue = EngineState.movesPerControl - EngineState.movesDone;
     }
 
-    double budget = (EngineState.ownClock - 100.0 * EngineState.timeBudget) / movesDue / 100.0;
+    // The budget of the last move is held back: a reserve of about one move. In a control of one
+    // move that budget is the whole control, so a share of the clock is held back instead.
+    double heldBack = 100.0 * EngineState.timeBudget;
+    if (EngineState.movesPerControl == 1)
+        heldBack = std::min(heldBack, ONE_MOVE_RESERVE_SHARE * std::max(0.0, EngineState.ownClock));
+    double budget = (EngineState.ownClock - heldBack) / movesDue / 100.0;
     if (budget > 0.0) {
         EngineState.timeBudget = budget;
     } else {
@@ -93,6 +106,19 @@ void handleSt(const char* line) {
     }
     EngineState.fixedMoveTime = 1;
     EngineState.timeBudget = seconds - std::min(FIXED_TIME_MARGIN, FIXED_TIME_SHARE * seconds);
+}
+
+bool noUsableClock() {
+    if (EngineState.fixedMoveTime) return false;
+    if (EngineState.levelWithoutTime) return true;
+    const bool levelGiven = EngineState.movesPerControl > 0;
+    return !EngineState.clockSeen && !levelGiven;
+}
+
+bool startNextIterationWithoutClock(int depthCompleted) {
+    if (depthCompleted < NO_CLOCK_LEAST_DEPTH) return true;
+    SearchLimits.timeBudget = NO_CLOCK_SECONDS;
+    return elapsedSeconds < NO_CLOCK_SECONDS;
 }
 
 // otim T: the opponent's clock; read and not used.

@@ -14,6 +14,7 @@
 #include "driver/game.h"
 #include "driver/input.h"
 #include "driver/state.h"
+#include "driver/timecontrol.h"
 #include "driver/uciinfo.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
@@ -25,14 +26,15 @@
 
 // ---- Time ----
 
-// movetime is cut by this share, at most MOVETIME_MARGIN_MS: the search stops on the clock at
-// once, but the answer still has to reach the interface.
+// movetime keeps at least this share of itself, at most MOVETIME_MARGIN_MS, for the answer to
+// reach the interface: more when the move's overhead is larger.
 constexpr int64_t MOVETIME_MARGIN_MS = 50;
-// The way from the interface's clock to the search and back, charged to every move: through an
-// adapter such as polyglot a move passes two processes each way.
-constexpr double MOVE_LAG_MS = 20.0;
-// Of the side's clock this share is never planned, beside one move's lag.
+// Of the side's clock this share is never planned, beside one move's overhead.
 constexpr double CLOCK_RESERVE_SHARE = 0.05;
+// Nor is this much of it, at most half the clock, unless an increment comes with every move:
+// what is left at the control's end (or late in a sudden death), which the lag of an interface
+// cannot eat.
+constexpr double CONTROL_END_RESERVE_MS = 1000.0;
 // The moves the clock is shared over when go gives no movestogo (a game with an increment or a
 // sudden death), and the most it is shared over when it does.
 constexpr int SUDDEN_DEATH_MOVES_LEFT = 30;
@@ -42,10 +44,20 @@ constexpr double MAXIMUM_OVER_OPTIMUM = 4.0;
 // The shortest budget: even without time the move is the one chosen before the first iteration.
 constexpr double MIN_BUDGET_MS = 1.0;
 
-UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side) {
+UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side, int overheadMs) {
     const bool clocked = go.time[WHITE] != UCI_NOT_GIVEN || go.time[BLACK] != UCI_NOT_GIVEN;
     UciTimePlan plan = {NO_TIME_LIMIT, NO_TIME_LIMIT, 0};
     if (go.moveTime == UCI_NOT_GIVEN && !clocked) return plan;
+    const double overhead = double(std::clamp(overheadMs, 0, MAX_MOVE_OVERHEAD_MS));
+    // Both clocks at zero and nothing to add: the interface keeps no time (a game without a
+    // control), not a flag about to fall.
+    const auto zeroOrAbsent = [](int64_t v) { return v == UCI_NOT_GIVEN || v == 0; };
+    if (go.moveTime == UCI_NOT_GIVEN && zeroOrAbsent(go.time[WHITE]) && zeroOrAbsent(go.time[BLACK]) &&
+        zeroOrAbsent(go.increment[WHITE]) && zeroOrAbsent(go.increment[BLACK])) {
+        plan.optimum = plan.maximum = NO_CLOCK_SECONDS;
+        plan.untimed = 1;
+        return plan;
+    }
     double optimum = NO_TIME_LIMIT, maximum = NO_TIME_LIMIT;  // milliseconds from here on
     if (clocked) {
         // A game on the clock that names only the opponent's: ours counts as empty.
@@ -55,9 +67,14 @@ UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side) {
             go.increment[side] == UCI_NOT_GIVEN ? 0.0 : double(std::max<int64_t>(go.increment[side], 0));
         const int movesLeft = go.movesToGo > 0 ? int(std::min<int64_t>(go.movesToGo, MOST_MOVES_LEFT))
                                                : SUDDEN_DEATH_MOVES_LEFT;
-        const double usable = std::max(0.0, clock - MOVE_LAG_MS - CLOCK_RESERVE_SHARE * clock);
-        // Each move's share of what may be used, the increment it brings, less its lag.
-        optimum = usable / movesLeft + increment - MOVE_LAG_MS;
+        // A control's end, or a sudden death's, comes with nothing to add: there the reserve
+        // stands. An increment brings back more than each move's overhead.
+        const bool increments = increment > overhead && go.movesToGo <= 0;
+        const double endReserve = increments ? 0.0 : std::min(CONTROL_END_RESERVE_MS, clock / 2.0);
+        const double reserve = endReserve + CLOCK_RESERVE_SHARE * clock;
+        const double usable = std::max(0.0, clock - overhead - reserve);
+        // Each move's share of what may be used, the increment it brings, less its overhead.
+        optimum = usable / movesLeft + increment - overhead;
         // Never much of the clock on one move, more of it as the control's end nears.
         const double share = std::min(0.8, 0.3 + 0.5 / movesLeft);
         maximum = std::min(MAXIMUM_OVER_OPTIMUM * std::max(optimum, MIN_BUDGET_MS), usable * share);
@@ -66,7 +83,8 @@ UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side) {
     if (go.moveTime != UCI_NOT_GIVEN) {
         // Exactly this long: no iteration is given up early.
         const int64_t t = std::max<int64_t>(go.moveTime, 0);
-        const double fixed = double(t - std::min(MOVETIME_MARGIN_MS, t / 10));
+        const double margin = std::max(overhead, double(std::min(MOVETIME_MARGIN_MS, t / 10)));
+        const double fixed = double(t) - margin;
         maximum = std::min(maximum, fixed);
         optimum = plan.clocked ? std::min(optimum, fixed) : fixed;
     }
@@ -117,7 +135,7 @@ static bool readInteger(const char* text, int64_t& value) {
     return true;
 }
 
-// One info string line, printf style.
+// One info string line, printf style: whatever the text holds, it ends at its first line end.
 static void infoString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static void infoString(const char* format, ...) {
     char text[LINE_BUFFER_SIZE];
@@ -125,6 +143,8 @@ static void infoString(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    // One line: a piece of input quoted in it ends at its line feed.
+    text[std::strcspn(text, "\r\n")] = '\0';
     std::printf("info string %s\n", text);
     std::fflush(stdout);
 }
@@ -161,6 +181,8 @@ static int ownBook = 1;
 static int ponderOption = 0;
 // MultiPV: the best this many root moves, each with its own info line.
 static int lineCount = 1;
+// Move Overhead, in milliseconds.
+static int moveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 
 // Strength Seed: 0 draws a seed for each game; the spin's range is that of a 32-bit signed value,
 // which every interface can show.
@@ -176,6 +198,8 @@ static void printIdentity() {
     std::printf("option name Ponder type check default false\n");
     std::printf("option name MultiPV type spin default 1 min 1 max %d\n", UCI_MAX_LINES);
     std::printf("option name Clear Hash type button\n");
+    std::printf("option name Move Overhead type spin default %d min 0 max %d\n", DEFAULT_MOVE_OVERHEAD_MS,
+                MAX_MOVE_OVERHEAD_MS);
     std::printf("option name UCI_LimitStrength type check default false\n");
     std::printf("option name UCI_Elo type spin default %d min %d max %d\n", STRENGTH_DEFAULT_ELO,
                 STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
@@ -261,6 +285,14 @@ static void handleSetoption(const char* line) {
             return;
         }
         lineCount = int(lines);
+    } else if (sameWordIgnoringCase(name, "Move Overhead")) {
+        int64_t ms = 0;
+        if (!oneValue || !readInteger(valueWord, ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD_MS) {
+            infoString("Move Overhead takes milliseconds from 0 to %d, not: %s", MAX_MOVE_OVERHEAD_MS,
+                       value ? valueWord : "(no value)");
+            return;
+        }
+        moveOverhead = int(ms);
     } else if (sameWordIgnoringCase(name, "Clear Hash")) {
         allocateHashTable();
     } else if (sameWordIgnoringCase(name, "UCI_LimitStrength")) {
@@ -405,6 +437,7 @@ struct UciSearchRecord {
     int pondering;         // searching on the opponent's time; ponderhit turns the clock on
     UciTimePlan plan;      // the plan of the move, from go's clock and movetime
     int planned;           // the iteration rule of the plan holds (on the clock, not pondering)
+    int untimed;           // no clock: the time counts only once the search is deep enough
     double maximumAt;      // seconds since the search began at which it stops
     double iterationEnd;   // when the last completed iteration ended
     double iterationTime;  // how long it took
@@ -423,12 +456,13 @@ constexpr double MOST_GROWTH = 5.0;
 
 // On the clock no iteration starts once the optimum is spent, nor one that is not expected to end
 // before the maximum (it would be cut short, most of its work unused).
-static bool startNextIterationOnPlan(int) {
+static bool startNextIterationOnPlan(int depthCompleted) {
     const double now = elapsedSeconds;
     const double took = now - UciSearch.iterationEnd;
     const double before = UciSearch.iterationTime;
     UciSearch.iterationEnd = now;
     UciSearch.iterationTime = took;
+    if (UciSearch.untimed) return startNextIterationWithoutClock(depthCompleted);
     if (!UciSearch.planned) return true;
     if (now >= UciSearch.plan.optimum) return false;
     const double growth =
@@ -443,6 +477,11 @@ static bool startNextIterationOnPlan(int) {
 static void takePonderHit() {
     UciSearch.pondering = 0;
     const double now = elapsedSeconds;
+    if (UciSearch.plan.untimed) {
+        UciSearch.untimed = 1;
+        SearchLimits.timeBudget = SearchProgress.depth > NO_CLOCK_LEAST_DEPTH ? NO_CLOCK_SECONDS : NO_TIME_LIMIT;
+        return;
+    }
     if (!UciSearch.plan.clocked) {
         SearchLimits.timeBudget = now + UciSearch.plan.maximum;
         return;
@@ -682,17 +721,18 @@ static void handleGo(const char* line) {
         printBestMove(0);
         return;
     }
-    const UciTimePlan plan = uciTimePlan(go, EngineState.sideToMove);
+    const UciTimePlan plan = uciTimePlan(go, EngineState.sideToMove, moveOverhead);
     UciSearch = {};
     UciSearch.infinite = go.infinite;
     UciSearch.pondering = go.ponder && !go.infinite;
     UciSearch.plan = plan;
     UciSearch.planned = plan.clocked && !go.ponder && !go.infinite;
+    UciSearch.untimed = plan.untimed && !go.ponder && !go.infinite;
     UciSearch.maximumAt = plan.maximum;
     UciSearch.atLineStart = 1;
     const bool untilStop = go.infinite || go.ponder;
     SearchLimitsRecord limits;
-    limits.timeBudget = untilStop ? NO_TIME_LIMIT : plan.maximum;
+    limits.timeBudget = untilStop || plan.untimed ? NO_TIME_LIMIT : plan.maximum;
     limits.depthLimit =
         go.depth == UCI_NOT_GIVEN ? DEFAULT_MAX_DEPTH : int(std::min<int64_t>(go.depth, HISTORY_SIZE));
     // The book answers a game on the clock. Analysis and hints (movetime, depth, nodes, mate,
@@ -791,6 +831,7 @@ void resetUciFrontEnd() {
     ownBook = 1;
     ponderOption = 0;
     lineCount = 1;
+    moveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
     UciInfo = {};
     UciSearch = UciSearchRecord{};
 }

@@ -40,20 +40,30 @@ struct UciGoRecord {
 // MultiPV's largest value: the most root moves a position can have.
 constexpr int UCI_MAX_LINES = 256;
 
+// Move Overhead: the milliseconds charged to every move for the way between the interface's clock
+// and the search, both ways (an adapter such as polyglot adds two processes each way).
+constexpr int DEFAULT_MOVE_OVERHEAD_MS = 20;
+constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
+
 // The time plan of a search under go's movetime or clock, in seconds. The search stops at the
 // maximum. On the clock (clocked 1) it also starts no iteration once the optimum is spent, nor one
-// it does not expect to finish by the maximum. With movetime both are that long less a small
-// margin (with a clock as well, the shorter of each). On side's clock, a share of what is left by
-// movestogo (or an estimate of the moves left) plus the increment, less each move's lag to the
-// interface, and never more than part of the clock; a go that gives only the other side's clock
-// counts side's as empty (the shortest plan). NO_TIME_LIMIT for both when go gives neither
+// it does not expect to finish by the maximum. With movetime both are that long less the move's
+// overhead, and never less than a small margin (with a clock as well, the shorter of each). On
+// side's clock, a share of what is left by movestogo (or an estimate of the moves left) plus the
+// increment, less each move's overhead, and never more than part of the clock; without an
+// increment above the overhead (or with movestogo) a reserve is never planned, so that the
+// control's end still finds a second on the clock (half the clock when it holds less than two). A go that gives only the other side's clock counts side's as empty (the
+// shortest plan). A go whose clocks are both 0 with no increment and no movetime is no clock at
+// all (untimed 1): an interface without a time control; the plan is then NO_CLOCK_SECONDS after
+// NO_CLOCK_LEAST_DEPTH (driver/timecontrol.h). NO_TIME_LIMIT for both when go gives neither
 // movetime nor a clock (depth, nodes, infinite, or nothing).
 struct UciTimePlan {
     double optimum;
     double maximum;
     int clocked;
+    int untimed = 0;
 };
-UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side);
+UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side, int overheadMs = DEFAULT_MOVE_OVERHEAD_MS);
 
 // Answers the `uci` that entered the mode, reads lines until `quit` or the end of the input, and
 // shuts the engine down.

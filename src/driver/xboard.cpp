@@ -303,8 +303,11 @@ static Move searchWithInput() {
     laterPositionWaits = false;
     SearchHooks.pollInput = analysing ? lookAtInputDuringAnalysis : lookAtInputDuringMove;
     SearchHooks.thinking = analysing ? printXboardAnalysisLine : nullptr;
-    const SearchLimitsRecord limits = analysing
-        ? SearchLimitsRecord{NO_TIME_LIMIT, HISTORY_SIZE, 0}
+    // Without a clock the time counts only once the search is deep enough.
+    const bool untimed = !analysing && noUsableClock();
+    SearchHooks.startNextIteration = untimed ? startNextIterationWithoutClock : nullptr;
+    const SearchLimitsRecord limits = analysing || untimed
+        ? SearchLimitsRecord{NO_TIME_LIMIT, analysing ? HISTORY_SIZE : EngineState.maxDepth, !analysing}
         : SearchLimitsRecord{EngineState.timeBudget, EngineState.maxDepth, 1};
     if (!analysing && strengthLimited() && !Strength.announced) {
         Strength.announced = 1;
@@ -314,6 +317,7 @@ static Move searchWithInput() {
     const Move r = searchGameMove(limits);
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
+    SearchHooks.startNextIteration = nullptr;
     // A search may end before it first looks at the input (a book move, a shallow depth): what
     // waits now is looked at all the same before the move goes out.
     if (!analysing && searchInterrupt == INTERRUPT_NONE) lookAtInputDuringMove();
@@ -431,6 +435,11 @@ static void printPonderThinking(ThinkingKind kind, int depth, int score, long ce
 static void takePonderHit() {
     ponderHit = true;
     SearchLimits.timeBudget = EngineState.timeBudget;
+    // Without a clock, likewise: the seconds count from the ponder's start once it is deep enough.
+    if (noUsableClock()) {
+        SearchLimits.timeBudget = SearchProgress.depth > NO_CLOCK_LEAST_DEPTH ? NO_CLOCK_SECONDS : NO_TIME_LIMIT;
+        SearchHooks.startNextIteration = startNextIterationWithoutClock;
+    }
     SearchHooks.pollInput = lookAtInputDuringMove;
     SearchHooks.thinking = nullptr;
     linesSeenBySearch = 0;
@@ -509,6 +518,7 @@ static void ponderOnGuess() {
     const Move r = searchGameMove(SearchLimitsRecord{NO_TIME_LIMIT, EngineState.maxDepth, 1});
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
+    SearchHooks.startNextIteration = nullptr;
     if (ponderHit) {
         // The guess is the game's move now, shown as a user move is.
         if (searchInterrupt == INTERRUPT_NONE) lookAtInputDuringMove();
@@ -707,8 +717,8 @@ static void handleElo(const char* line) {
             return;
         }
     } else {
-        printf("Error (elo takes off, seed N or a rating from %d to %d): %s\n", STRENGTH_MIN_ELO,
-               STRENGTH_FULL_ELO, line);
+        printf("Error (elo takes off, seed N or a rating from %d to %d): %.*s\n", STRENGTH_MIN_ELO,
+               STRENGTH_FULL_ELO, int(strcspn(line, "\r\n")), line);
         fflush(stdout);
         return;
     }

@@ -1,6 +1,7 @@
 #include "search/tt.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,42 +11,75 @@
 #endif
 
 #include "board/comment.h"
-#include "board/target.h"
 #include "movegen/ordering.h"
 #include "search/search.h"
 #include "search/threads.h"
 
-TranspositionTableRecord TranspositionTable = {64, 43, 2097152, nullptr};
+TranspositionTableRecord TranspositionTable = {64, 2097152, nullptr};
 
-// The last resort when not even a small table can be had from the heap: the engine never runs
+// The last resort when not even a small table can be had from the system: the engine never runs
 // without a table.
-constexpr int EMERGENCY_BITS = 10;
-constexpr int SMALLEST_HEAP_BITS = EMERGENCY_BITS + 1;
-static TTSlot EmergencyEntries[1 << EMERGENCY_BITS];
+constexpr int EMERGENCY_ENTRIES = 1024;
+constexpr int SMALLEST_HEAP_ENTRIES = 2 * EMERGENCY_ENTRIES;
+static TTSlot EmergencyEntries[EMERGENCY_ENTRIES];
 
 PER_THREAD TTEntry ProbedEntry;
 
 // Large tables are aligned to, and asked to be backed by, 2 MB pages where the system offers
-// them: far fewer page faults while the table is emptied (start-up) and fewer TLB misses while
-// searching.
+// them: fewer TLB misses while searching.
 constexpr size_t LARGE_PAGE_BYTES = size_t(2) << 20;
 
-static TTSlot* allocateEntries(int bits) {
-    size_t bytes = (size_t(1) << bits) * sizeof(TTSlot);
-    size_t alignment = std::min(bytes, LARGE_PAGE_BYTES);
-    void* memory = std::aligned_alloc(alignment, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (memory && bytes >= LARGE_PAGE_BYTES) madvise(memory, bytes, MADV_HUGEPAGE);
+// The bytes of the entries now held, as they were asked for (to give them back), and whether they
+// came straight from the system, every byte zero: such memory is resident only once written.
+static size_t entryBytes = 0;
+static bool freshFromSystem = false;
+
+#if defined(__linux__)
+// bytes of fresh zero pages, 2 MB aligned when that large; nullptr when the system refuses.
+static void* mapZeroPages(size_t bytes) {
+    const size_t alignment = bytes >= LARGE_PAGE_BYTES ? LARGE_PAGE_BYTES : 0;
+    const size_t mapped = bytes + alignment;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* start = static_cast<char*>(p);
+    if (alignment) {
+        // Only the aligned part is kept: what lies before and after it goes back.
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + alignment - 1) &
+                                                ~uintptr_t(alignment - 1));
+        if (aligned > start) munmap(start, size_t(aligned - start));
+        char* end = aligned + bytes;
+        char* mappedEnd = start + mapped;
+        if (mappedEnd > end) munmap(end, size_t(mappedEnd - end));
+        start = aligned;
+#if defined(MADV_HUGEPAGE)
+        madvise(start, bytes, MADV_HUGEPAGE);
 #endif
+    }
+    return start;
+}
+#endif
+
+static TTSlot* allocateEntries(int count) {
+    const size_t bytes = size_t(count) * sizeof(TTSlot);
+#if defined(__linux__)
+    void* memory = mapZeroPages(bytes);
+    freshFromSystem = memory != nullptr;
+#else
+    void* memory = std::aligned_alloc(alignof(TTSlot), bytes);
+    freshFromSystem = false;
+#endif
+    if (memory) entryBytes = bytes;
     return static_cast<TTSlot*>(memory);
 }
 
-// One pass over the table: key 0, no move, score 0, an upper bound, depth 0.
-static void emptyEntries(TTSlot* entries, int count) {
-    const uint64_t empty = packHashData(0, 0, BOUND_UPPER, 0);
+// An empty slot is all zero bytes: key 0, no move, and depth 0, which gives no bound at any node
+// that probes. Every slot is written whole as one, unless the memory is fresh zero pages: then it
+// is empty already, and stays unwritten (and takes no memory) until the search stores there.
+static void emptyEntries(TTSlot* entries, int count, bool zeroAlready) {
+    if (zeroAlready) return;
     for (int i = 0; i < count; i++) {
-        entries[i].keyCheck.store(empty, std::memory_order_relaxed);
-        entries[i].data.store(empty, std::memory_order_relaxed);
+        entries[i].keyCheck.store(0, std::memory_order_relaxed);
+        entries[i].data.store(0, std::memory_order_relaxed);
         entries[i].unused[0] = entries[i].unused[1] = 0;
     }
 }
@@ -53,8 +87,15 @@ static void emptyEntries(TTSlot* entries, int count) {
 void freeHashTable() {
     // Helpers leaving their last search may still read the table.
     waitForHelpers();
-    if (TranspositionTable.entries != EmergencyEntries) std::free(TranspositionTable.entries);
+    if (TranspositionTable.entries && TranspositionTable.entries != EmergencyEntries) {
+#if defined(__linux__)
+        munmap(TranspositionTable.entries, entryBytes);
+#else
+        std::free(TranspositionTable.entries);
+#endif
+    }
     TranspositionTable.entries = nullptr;
+    entryBytes = 0;
 }
 
 static int clampMegabytes(int megabytes) {
@@ -63,39 +104,40 @@ static int clampMegabytes(int megabytes) {
     return megabytes;
 }
 
-int hashBitsForMegabytes(int megabytes) {
-    // 1..2047 MB is 32768..67076096 entries of 32 bytes; the log may round up to 2^26 entries.
-    int64_t bytes = int64_t(clampMegabytes(megabytes)) * 1048576;
-    return hashBitsForEntries(int(bytes / int64_t(sizeof(TTSlot))));
+int hashEntriesForMegabytes(int megabytes) {
+    // 1..2047 MB is 32768..67076096 entries of 32 bytes.
+    const int64_t bytes = int64_t(clampMegabytes(megabytes)) * 1048576;
+    return int(bytes / int64_t(sizeof(TTSlot)));
 }
 
 void allocateHashTable() {
     freeHashTable();
 
     TranspositionTable.hashMegabytes = clampMegabytes(TranspositionTable.hashMegabytes);
-    int bits = hashBitsForMegabytes(TranspositionTable.hashMegabytes);
+    const int wanted = hashEntriesForMegabytes(TranspositionTable.hashMegabytes);
 
-    // Should the heap refuse, halve the table until it gives; say so, since play gets weaker.
+    // Should the system refuse, halve the table until it gives; say so, since play gets weaker.
     TTSlot* entries = nullptr;
-    int gotBits = bits;
-    for (; gotBits >= SMALLEST_HEAP_BITS; gotBits--) {
-        entries = allocateEntries(gotBits);
+    int count = wanted;
+    for (; count >= SMALLEST_HEAP_ENTRIES; count /= 2) {
+        entries = allocateEntries(count);
         if (entries) break;
     }
+    bool zeroAlready = freshFromSystem;
     if (!entries) {
         entries = EmergencyEntries;
-        gotBits = EMERGENCY_BITS;
+        count = EMERGENCY_ENTRIES;
+        zeroAlready = false;
     }
-    if (gotBits != bits) {
+    if (count != wanted) {
         printComment("hash table of %lld KB not available, using %lld KB",
-                     (long long)(((int64_t(1) << bits) * int64_t(sizeof(TTSlot))) >> 10),
-                     (long long)(((int64_t(1) << gotBits) * int64_t(sizeof(TTSlot))) >> 10));
+                     (long long)((int64_t(wanted) * int64_t(sizeof(TTSlot))) >> 10),
+                     (long long)((int64_t(count) * int64_t(sizeof(TTSlot))) >> 10));
     }
 
     TranspositionTable.entries = entries;
-    TranspositionTable.hashShift = 64 - gotBits;
-    TranspositionTable.hashEntryCount = 1 << gotBits;
-    emptyEntries(entries, TranspositionTable.hashEntryCount);
+    TranspositionTable.hashEntryCount = count;
+    emptyEntries(entries, count, zeroAlready);
     clearOrderingTables();
 }
 

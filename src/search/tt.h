@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 #include "board/perthread.h"
 #include "board/types.h"
@@ -32,8 +34,7 @@ static_assert(sizeof(TTSlot) == 32, "a table entry is 32 bytes");
 
 struct TranspositionTableRecord {
     int hashMegabytes;   // size asked for by `memory`
-    int hashShift;       // 64 - log2(hashEntryCount)
-    int hashEntryCount;  // a power of two
+    int hashEntryCount;  // as many entries as fit in hashMegabytes, never more
     TTSlot* entries;
 };
 
@@ -42,20 +43,24 @@ extern TranspositionTableRecord TranspositionTable;
 constexpr int MIN_HASH_MEGABYTES = 1;
 constexpr int MAX_HASH_MEGABYTES = 2047;
 
-// log2 of the entry count that allocateHashTable wants for a `memory` value (clamped to 1..2047).
-int hashBitsForMegabytes(int megabytes);
+// The entries that a `memory` value (clamped to 1..2047) holds: its megabytes divided by the size
+// of an entry, so that the table never takes more than was asked.
+int hashEntriesForMegabytes(int megabytes);
 
 // Rebuilds the table from hashMegabytes (clamped to 1..2047), empty, and clears the killer and
-// counter-move tables. Should the allocation fail, the largest smaller power of two that can be
-// had is kept and a comment line says so.
+// counter-move tables. The old table is released first, so that only one is ever held; a new one
+// takes memory only as its entries are written. Should the allocation fail, the largest smaller
+// table (halving) that can be had is kept and a comment line says so.
 void allocateHashTable();
 
 // Releases the entries.
 void freeHashTable();
 
-// The slot of a key: its top log2(hashEntryCount) bits.
+// The slot of a key: the top 32 bits of the key scaled to the entry count (a multiply and a
+// shift, one slot per key). For a power of two it is the key's top log2(count) bits.
 inline int hashSlotIndex(Key key) {
-    return int((key >> TranspositionTable.hashShift) & Key(TranspositionTable.hashEntryCount - 1));
+    const uint64_t top = key >> 32;
+    return int((top * uint64_t(uint32_t(TranspositionTable.hashEntryCount))) >> 32);
 }
 
 inline uint64_t packHashData(Move move, int score, int bound, int depth) {

@@ -74,4 +74,28 @@ TEST_P(ClockGame, ResumedWithOneSecondLeftOfSuddenDeath) {
     EXPECT_TRUE(s.quit());
 }
 
+// Interfaces that keep no clock: KDE Knights sends only `xboard` and bare moves, or with its
+// "40 moves in 10 minutes" `level 40 0 0`. The engine then thinks a few seconds a move, never less
+// deep than six plies, and `sd` still limits the depth: with sd 7 every move is searched to seven.
+TEST_P(ClockGame, WithoutAClockEveryMoveIsSearchedDeep) {
+    for (const char* settings : {"", "level 40 0 0\n", "level 40 0 0\ntime 6000\notim 6000\n"}) {
+        SCOPED_TRACE(settings);
+        XboardSession s(GetParam());
+        ASSERT_TRUE(s.ok());
+        MirrorGame game;
+        ASSERT_TRUE(setupMirror(game, START_FEN));
+        s.exchange(std::string(settings) + "sd 7\n");
+        for (const char* m : {"e2e4", "d2d4"}) {
+            ASSERT_TRUE(playMirrorMove(game, m));
+            const std::string out = s.exchange(std::string(m) + "\n");
+            EXPECT_EQ(deepestLine(out), 7) << out;
+            const size_t at = out.rfind("\nmove ");
+            ASSERT_NE(at, std::string::npos) << out;
+            const std::string reply = out.substr(at + 6, out.find('\n', at + 1) - at - 6);
+            ASSERT_TRUE(playMirrorMove(game, reply)) << out;
+        }
+        EXPECT_TRUE(s.quit());
+    }
+}
+
 }  // namespace

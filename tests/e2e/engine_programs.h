@@ -63,6 +63,12 @@ inline std::string afterBanner(const std::string& output) {
     return at == std::string::npos ? output : output.substr(at);
 }
 
+// What "at once" may take, in milliseconds (times timeoutScale()), on a machine busy with other
+// work: the reply to stop, ?, quit, isready or a ponder miss. The searches these tests end would
+// otherwise run on for ever, or for many seconds: the bound tells them apart, not the machine's
+// speed.
+constexpr int AT_ONCE_MS = 2000;
+
 constexpr const char* FEATURE_BLOCK =
     "feature myname=\"Vornix Tolm 0204 KW\"\n"
     "feature reuse=1\n"

@@ -12,6 +12,10 @@ namespace {
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// Without a clock the engine thinks for seconds a move; the tests that look at the replies rather
+// than the search have it search two plies.
+const char* const SHALLOW = "sd 2\n";
+
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -77,7 +81,7 @@ TEST_P(GameTest, NewThenGoMovesForWhiteWithTheMoveLineOnly) {
     ASSERT_TRUE(s.ok());
     MirrorGame game;
     ASSERT_TRUE(setupMirror(game, START_FEN));
-    EXPECT_EQ(s.exchange("new\n"), mirrorDiagram(game));
+    EXPECT_EQ(s.exchange(std::string(SHALLOW) + "new\n"), mirrorDiagram(game));
     const std::string move = singleMoveLine(s.exchange("go\n"));
     ASSERT_TRUE(contains(generatorMoveTexts(game), move)) << move;
     ASSERT_TRUE(playMirrorMove(game, move));
@@ -97,7 +101,7 @@ TEST_P(GameTest, UserMoveGetsDiagramSearchDiagramMoveAndEval) {
     ASSERT_TRUE(s.ok());
     MirrorGame game;
     ASSERT_TRUE(setupMirror(game, START_FEN));
-    s.exchange("new\n");
+    s.exchange(std::string(SHALLOW) + "new\n");
     const std::string out = s.exchange("usermove e2e4\n");
     const FullReply r = parseFullReply(out);
     ASSERT_TRUE(r.wellFormed) << out;
@@ -116,7 +120,7 @@ TEST_P(GameTest, ForceModeThenGoAlwaysMovesForTheSideToMove) {
     ASSERT_TRUE(s.ok());
     MirrorGame game;
     ASSERT_TRUE(setupMirror(game, START_FEN));
-    s.exchange("new\nforce\n");
+    s.exchange(std::string(SHALLOW) + "new\nforce\n");
     // In force mode every user move is played and shown, none answered.
     std::string out = s.exchange("usermove e2e4\nusermove e7e5\n");
     ASSERT_TRUE(playMirrorMove(game, "e2e4"));
@@ -252,6 +256,7 @@ void expectSetUpReply(const SetUpCase& c, const std::string& reply, const std::s
 TEST_P(GameTest, SetUpPositionsArePlayedByTheirOwnRights) {
     XboardSession s(GetParam());
     ASSERT_TRUE(s.ok());
+    s.exchange(SHALLOW);
     std::string burst;
     for (const SetUpCase& c : SetUpCases) {
         burst += setUpLines(c);
@@ -356,6 +361,7 @@ TEST_P(GameTest, BadInputGetsAClearReplyAndChangesNothing) {
         SCOPED_TRACE(std::string(c.before) + " / " + c.input);
         XboardSession s(GetParam());
         ASSERT_TRUE(s.ok());
+        s.exchange(SHALLOW);
         if (*c.before) s.exchange(std::string(c.before) + "\n");
         EXPECT_EQ(s.exchange(std::string(c.input) + "\n"), c.reply);
         switch (c.follow) {
@@ -383,7 +389,7 @@ TEST_P(GameTest, SetboardWithoutCountersIsAccepted) {
     ASSERT_TRUE(s.ok());
     MirrorGame game;
     ASSERT_TRUE(setupMirror(game, START_FEN));
-    EXPECT_EQ(s.exchange("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"),
+    EXPECT_EQ(s.exchange(std::string(SHALLOW) + "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"),
               mirrorDiagram(game));
     expectNormalUsermove(s);
     EXPECT_TRUE(s.quit());

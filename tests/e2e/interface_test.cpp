@@ -299,7 +299,7 @@ TEST_P(InterfaceSequence, MoveNowPlaysTheMoveFoundSoFar) {
     const std::string out = e.readUntil("pong 7\n", 10000, &found);
     const long long took = monotonicMilliseconds() - start;
     ASSERT_TRUE(found) << out;
-    EXPECT_LT(took, 200 * timeoutScale()) << out;
+    EXPECT_LT(took, AT_ONCE_MS * timeoutScale()) << out;
     const std::vector<std::string> moves = moveLines(out);
     ASSERT_EQ(1u, moves.size()) << out;
     EXPECT_TRUE(game.isLegal(moves[0]));
@@ -318,7 +318,7 @@ TEST_P(InterfaceSequence, QuitDuringASearchExitsAtOnce) {
     e.send("quit\n");
     int status = -1;
     ASSERT_TRUE(e.waitExit(5000, &status));
-    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale());
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale());
     EXPECT_EQ(0, status);
 }
 

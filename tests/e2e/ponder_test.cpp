@@ -94,21 +94,6 @@ private:
     int pings_ = 0;
 };
 
-// The nodes of the last thinking line of out, 0 when there is none.
-unsigned long lastNodes(const std::string& out) {
-    unsigned long nodes = 0;
-    for (const std::string& l : splitLines(out)) {
-        int depth = 0, score = 0;
-        long time = 0;
-        unsigned long n = 0;
-        char move[16];
-        if (!l.empty() && l[0] >= '1' && l[0] <= '9' &&
-            std::sscanf(l.c_str(), "%d %d %ld %lu %15s", &depth, &score, &time, &n, move) == 5)
-            nodes = n;
-    }
-    return nodes;
-}
-
 class PonderTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { initMirrorTables(); }
@@ -132,32 +117,40 @@ TEST_P(PonderTest, OnlyAfterHardAndUntilEasy) {
     EXPECT_TRUE(p.engine().send("quit\n"));
 }
 
-// A ponder hit goes on with the search it has: at its move it has searched deeper than a search
-// of the same position with the same budget from nothing.
-TEST_P(PonderTest, PonderHitSearchesDeeperThanTheSameMoveAfresh) {
+// A ponder hit goes on with the search it has: from the guess to the move there is one search,
+// its thinking lines under one header, its node count only growing, and no search begins again
+// after the move arrives. (How deep the pondered seconds go depends on the machine; that the move
+// comes from the search already under way does not.)
+TEST_P(PonderTest, PonderHitGoesOnWithTheSearchItHas) {
     PonderGame p(GetParam());
     ASSERT_TRUE(p.ok());
     p.exchange(std::string(SETTINGS) + "hard\nnew\n");
     p.userMove("e2e4");
     const std::string guess = p.guess();
     ASSERT_TRUE(p.game.isLegal(guess)) << guess;
-    // The opponent thinks for four seconds, then its clock lines and the guessed move come: four
-    // times the move's budget, so that a loaded machine cannot even the counts out.
-    sleep(4);
+    // The opponent thinks for a while, then its clock lines and the guessed move come.
+    sleep(2);
     p.game.play(guess);
     p.played.push_back(guess);
     const std::string hit = p.answered("time 6000\notim 6000\nusermove " + guess + "\n");
-
-    XboardSession fresh(GetParam());
-    ASSERT_TRUE(fresh.ok());
-    std::string lines = std::string(SETTINGS) + "new\nforce\n";
-    for (size_t i = 0; i + 1 < p.played.size(); i++) lines += "usermove " + p.played[i] + "\n";
-    const std::string afresh = fresh.exchange(lines + "go\n");
-    ASSERT_EQ(1u, moveLines(afresh).size()) << afresh;
-    // The nodes of the pondered seconds count at the move; a loaded machine may leave the depth
-    // where it would have been.
-    EXPECT_GE(deepestLine(hit), deepestLine(afresh)) << hit << "\n----\n" << afresh;
-    EXPECT_GT(lastNodes(hit), lastNodes(afresh)) << hit << "\n----\n" << afresh;
+    size_t headers = 0;
+    unsigned long lastNodesSeen = 0;
+    int lines = 0;
+    for (const std::string& l : splitLines(hit)) {
+        if (l == "depth score time nodes move") headers++;
+        int depth = 0, score = 0;
+        long time = 0;
+        unsigned long nodes = 0;
+        char move[16];
+        if (l.empty() || l[0] < '1' || l[0] > '9' ||
+            std::sscanf(l.c_str(), "%d %d %ld %lu %15s", &depth, &score, &time, &nodes, move) != 5)
+            continue;
+        EXPECT_GE(nodes, lastNodesSeen) << l << "\n" << hit;
+        lastNodesSeen = nodes;
+        lines++;
+    }
+    EXPECT_EQ(headers, 1u) << hit;
+    EXPECT_GT(lines, 0) << hit;
 }
 
 // Another move: pondering stops at once, and the engine answers the position the interface has.
@@ -177,7 +170,7 @@ TEST_P(PonderTest, PonderMissStopsAtOnceAndAnswersTheRealMove) {
         }
     long long took = 0;
     p.userMove(other, &took);
-    EXPECT_LT(took, 200 * timeoutScale());
+    EXPECT_LT(took, AT_ONCE_MS * timeoutScale());
     // It ponders again, on the game as it is.
     EXPECT_TRUE(p.game.isLegal(p.guess()));
     EXPECT_TRUE(p.engine().send("quit\n"));

@@ -108,8 +108,9 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Programs, RandomGameTest, BothPrograms(), ProgramName);
 
 TEST_P(RandomGameTest, GamesAgainstARandomMoverStayLegal) {
-    // The engine at a few strengths: a weaker engine gives the random mover longer games.
-    const char* const settings[] = {"level 40 1 0\nsd 3\n", "level 40 1 0\nsd 1\n", ""};
+    // The engine at a few strengths: a weaker engine gives the random mover longer games. Under a
+    // second a move of level gives a budget of nothing: the move chosen before the first iteration.
+    const char* const settings[] = {"level 40 1 0\nsd 3\n", "level 40 1 0\nsd 1\n", "level 40 0:30 0\n"};
     int plies = 0;
     for (unsigned game = 0; game < 9; game++)
         plies += playGame(game + 1, game % 2 == 1, 150, settings[game % 3]);

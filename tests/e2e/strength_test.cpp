@@ -383,6 +383,9 @@ TEST_P(StrengthTest, SettingsThatCannotBeUsedAreToldAndChangeNothing) {
         "xboard\nelo 799\nelo 1901\nelo fast\nelo seed x\nelo 1200 1300\nelo\nelo 1200\nelo off\nelo\nquit\n");
     EXPECT_EQ(countOccurrences(r.output, "Error (elo takes off, seed N or a rating from 800 to 1900): elo "), 5)
         << r.output;
+    // Each error is one line: the command it quotes ends at its line feed, no empty line after it.
+    EXPECT_NE(r.output.find("): elo 799\nError (elo takes"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("): elo 1200 1300\n# strength full\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("# strength full\n# strength 1200 Elo, seed "), std::string::npos) << r.output;
     const SessionResult think = runSession(GetParam(), "xboard\nelo think\nelo think maybe\nelo 1200\nelo think off\nquit\n");
     EXPECT_EQ(countOccurrences(think.output, "Error (elo think takes on or off): elo think"), 2) << think.output;

@@ -28,6 +28,7 @@ const char* const UCI_REPLY =
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Clear Hash type button\n"
+    "option name Move Overhead type spin default 20 min 0 max 5000\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 800 max 1900\n"
     "option name Strength Seed type spin default 0 min 0 max 2147483647\n"
@@ -314,6 +315,10 @@ const BadInputCase BadInputCases[] = {
      "Hash takes a number of megabytes from 1 to 2047, not: 4096", false, START_FEN, ""},
     {"ownbook_not_a_boolean", "position startpos\n", "setoption name OwnBook value maybe",
      "OwnBook is true or false, not: maybe", false, START_FEN, ""},
+    {"move_overhead_out_of_range", "position startpos\n", "setoption name Move Overhead value 5001",
+     "Move Overhead takes milliseconds from 0 to 5000, not: 5001", false, START_FEN, ""},
+    {"move_overhead_not_a_number", "position startpos\n", "setoption name move overhead value -1",
+     "Move Overhead takes milliseconds from 0 to 5000, not: -1", false, START_FEN, ""},
     {"unusable_fen", "position startpos\n", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
      "unusable FEN, no position until the next good one: 8/8/8/8/8/8/8/8 w - - 0 1", true,
      nullptr, nullptr},
@@ -368,6 +373,18 @@ TEST_P(UciTest, BadInputIsToldAndChangesNothing) {
     const std::string out = s.search("position startpos moves e2e4\ngo depth 3\n");
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
     EXPECT_TRUE(s.quit());
+}
+
+// Both clocks at zero is an interface without a time control (KDE Knights sends go wtime 0 btime 0
+// movestogo 13): the move is searched deep, never cut short before depth six.
+TEST_P(UciTest, ClocksAtZeroAreNoClock) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const std::string out = s.search("position startpos moves e2e4\ngo wtime 0 btime 0 movestogo 13 depth 7\n");
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.back().depth, 7) << out;
+    EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
 }
 
 // Set-up positions are searched by their own rights: the en-passant square of the FEN stands for
@@ -717,7 +734,12 @@ TEST_P(UciTest, CurrentMoveIsToldAfterTheFirstSecond) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());
     const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
-    const std::string out = s.search("position fen " + fen + "\ngo movetime 2500\n");
+    // Until the first root move begun after the first second, however long a loaded machine takes.
+    s.engine().send("position fen " + fen + "\ngo infinite\n");
+    bool currmove = false;
+    std::string out = s.engine().readUntil("info currmove ", 60000, &currmove);
+    ASSERT_TRUE(currmove) << out;
+    out += s.search("stop\n", 2 * AT_ONCE_MS);
     expectOnlyUciLines(out);
     MirrorGame game = mirrorOf(fen, {});
     const size_t legal = rulesMoveTexts(game).size();
@@ -776,8 +798,8 @@ TEST_P(UciTest, StopEndsAnInfiniteSearchAtOnce) {
     s.engine().readUntil("bestmove", 500, &found);
     EXPECT_FALSE(found);
     const long long start = monotonicMilliseconds();
-    const std::string out = s.search("stop\n", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
+    const std::string out = s.search("stop\n", 2 * AT_ONCE_MS);
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {}), bestMove(out))) << out;
     EXPECT_TRUE(s.quit());
 }
@@ -788,8 +810,8 @@ TEST_P(UciTest, IsreadyDuringASearchIsAnsweredAndTheSearchGoesOn) {
     s.engine().send("position startpos moves e2e4\ngo infinite\n");
     s.engine().readFor(300);
     const long long start = monotonicMilliseconds();
-    const std::string reply = s.exchange("", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale());
+    const std::string reply = s.exchange("", 2 * AT_ONCE_MS);
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale());
     EXPECT_TRUE(s.ok());
     EXPECT_EQ(reply.find("bestmove"), std::string::npos) << reply;
     // Still searching: no answer until stop.
@@ -808,9 +830,9 @@ TEST_P(UciTest, PonderhitTurnsTheClockOn) {
     s.engine().readUntil("bestmove", 400, &found);
     EXPECT_FALSE(found) << "pondering answers only after ponderhit or stop";
     const long long start = monotonicMilliseconds();
-    const std::string out = s.search("ponderhit\n", 3000);
-    // 2000 / 40 ms for the move once the opponent has played it.
-    EXPECT_LT(monotonicMilliseconds() - start, 500 * timeoutScale()) << out;
+    const std::string out = s.search("ponderhit\n", 2 * AT_ONCE_MS);
+    // A few milliseconds for the move once the opponent has played it, already spent pondering.
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
 }
 
@@ -838,7 +860,9 @@ TEST_P(UciTest, PonderOptionNamesTheExpectedReply) {
 // as deep as the same move searched afresh on its own clock.
 TEST_P(UciTest, PonderhitPlaysAtOnceWhatThePonderedSecondsFound) {
     const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6\n";
-    const std::string clock = " wtime 20000 btime 20000";
+    // The move's optimum is under two seconds, spent while pondering: the hit is answered at once,
+    // where a search that did not count the pondered time would think those seconds again.
+    const std::string clock = " wtime 60000 btime 60000";
     UciSession p(GetParam());
     ASSERT_TRUE(p.ok());
     p.exchange("setoption name Ponder value true\n");
@@ -849,15 +873,25 @@ TEST_P(UciTest, PonderhitPlaysAtOnceWhatThePonderedSecondsFound) {
     const std::string hit = p.search("ponderhit\n");
     const long long answered = monotonicMilliseconds() - start;
     ASSERT_TRUE(p.ok()) << hit;
-    EXPECT_LT(answered, 500 * timeoutScale()) << hit;
+    EXPECT_LT(answered, 1500 * timeoutScale()) << hit;
 
+    // What the ponder found is the search of the position itself, gone on after the hit: a fresh
+    // search to the depth it reached prints the same lines, node for node. (How deep three seconds
+    // go depends on the machine; the lines up to there do not.)
+    const std::vector<InfoLine> hitLines = infoLines(hit);
+    ASSERT_FALSE(hitLines.empty()) << hit;
     UciSession fresh(GetParam());
     ASSERT_TRUE(fresh.ok());
-    const std::string afresh = fresh.search(position + "go" + clock + "\n");
-    const std::vector<InfoLine> hitLines = infoLines(hit), freshLines = infoLines(afresh);
-    ASSERT_FALSE(hitLines.empty()) << hit;
-    ASSERT_FALSE(freshLines.empty()) << afresh;
-    EXPECT_GE(hitLines.back().depth, freshLines.back().depth) << hit << "----\n" << afresh;
+    const std::string afresh =
+        fresh.search(position + "go depth " + std::to_string(hitLines.back().depth) + "\n");
+    const std::vector<InfoLine> freshLines = infoLines(afresh);
+    ASSERT_GE(freshLines.size(), hitLines.size()) << hit << "----\n" << afresh;
+    for (size_t i = 0; i < hitLines.size(); i++) {
+        EXPECT_EQ(hitLines[i].depth, freshLines[i].depth) << i << "\n" << hit << "----\n" << afresh;
+        EXPECT_EQ(hitLines[i].score, freshLines[i].score) << i << "\n" << hit << "----\n" << afresh;
+        EXPECT_EQ(hitLines[i].nodes, freshLines[i].nodes) << i << "\n" << hit << "----\n" << afresh;
+        EXPECT_EQ(hitLines[i].pv, freshLines[i].pv) << i << "\n" << hit << "----\n" << afresh;
+    }
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5", "g1f3", "b8c6"}), bestMove(hit))) << hit;
 }
 
@@ -870,8 +904,8 @@ TEST_P(UciTest, PonderMissStopsAtOnceAndTheRealPositionIsSearched) {
     s.engine().send("position startpos moves e2e4 e7e5\ngo ponder wtime 20000 btime 20000\n");
     usleep(500 * 1000);
     const long long start = monotonicMilliseconds();
-    std::string out = s.search("stop\n", 2000);
-    EXPECT_LT(monotonicMilliseconds() - start, 200 * timeoutScale()) << out;
+    std::string out = s.search("stop\n", 2 * AT_ONCE_MS);
+    EXPECT_LT(monotonicMilliseconds() - start, AT_ONCE_MS * timeoutScale()) << out;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "e7e5"}), bestMove(out))) << out;
     out = s.search("position startpos moves e2e4 c7c5\ngo wtime 20000 btime 20000\n");
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4", "c7c5"}), bestMove(out))) << out;

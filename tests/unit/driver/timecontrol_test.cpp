@@ -11,6 +11,7 @@
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
+#include "search/search.h"
 #include "search/tt.h"
 
 namespace {
@@ -85,6 +86,8 @@ protected:
         EngineState.movesDone = 0;
         EngineState.suddenDeath = 0;
         EngineState.fixedMoveTime = 0;
+        EngineState.clockSeen = 0;
+        EngineState.levelWithoutTime = 0;
         EngineState.ownClock = 0.0;
         EngineState.timeBudget = 0.0;
         EngineState.maxDepth = DEFAULT_MAX_DEPTH;
@@ -142,8 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   (29200.0 - 100.0 * ((30000.0 - 700.0) / 39 / 100)) / 38 / 100},
         ClockCase{"ClockBelowLastBudget", {"level 40 5 0", "time 700"}, 40, 1, 7.0 / 39},
-        ClockCase{"OneMovePerControl", {"level 1 1 0", "time 30000"}, 1, 0, 240.0},
-        ClockCase{"OneMoveTwice", {"level 1 1 0", "time 30000", "time 30000"}, 1, 0, 60.0},
+        // A control of one move: the clock less a tenth of it, move after move.
+        ClockCase{"OneMovePerControl", {"level 1 1 0", "time 6000"}, 1, 0, 54.0},
+        ClockCase{"OneMoveLargerClock", {"level 1 1 0", "time 30000"}, 1, 0, 270.0},
+        ClockCase{"OneMoveTwice", {"level 1 1 0", "time 6000", "time 11400"}, 1, 0, 102.6},
+        // A short last budget is held back whole.
+        ClockCase{"OneMoveAfterASmallBudget", {"level 1 0:05 0", "time 6000"}, 1, 0, 55.0},
         ClockCase{"OtimChangesNothing", {"level 40 5 0", "otim 12345"}, 40, 0, 7.0}),
     caseName);
 
@@ -303,6 +310,57 @@ TEST_F(TimeControlTest, LevelAfterSuddenDeathRepeatsAgain) {
     runSilently({"level 0 5 0", "time 30000", "level 40 5 0", "time 30000"});
     EXPECT_EQ(EngineState.movesDone, 1);
     EXPECT_NEAR(EngineState.timeBudget, (30000.0 - 700.0) / 39 / 100, 1e-9);
+}
+
+struct UsableClockCase {
+    const char* name;
+    std::vector<std::string> commands;
+    bool noClock;
+};
+
+void PrintTo(const UsableClockCase& c, std::ostream* os) { *os << c.name; }
+
+class UsableClock : public TimeControlTest, public ::testing::WithParamInterface<UsableClockCase> {};
+
+// What counts as no clock: nothing at all (KDE Knights without a time control), a level with
+// neither base nor increment (Knights' "40 moves in 10 minutes" sends level 40 0 0), and that
+// level whatever time follows it. A level with a base or an increment, a time, or st is a clock.
+TEST_P(UsableClock, IsToldApart) {
+    runSilently(GetParam().commands);
+    EXPECT_EQ(noUsableClock(), GetParam().noClock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UsableClock,
+    ::testing::Values(UsableClockCase{"Nothing", {}, true}, UsableClockCase{"SdAlone", {"sd 4"}, true},
+                      UsableClockCase{"LevelWithoutTime", {"level 40 0 0"}, true},
+                      UsableClockCase{"LevelWithoutTimeInSeconds", {"level 40 0:00 0"}, true},
+                      UsableClockCase{"LevelWithoutIncrementGiven", {"level 40 0"}, true},
+                      UsableClockCase{"LevelWithoutTimeThenTime", {"level 40 0 0", "time 6000"}, true},
+                      UsableClockCase{"StAfterLevelWithoutTime", {"level 40 0 0", "st 3"}, false},
+                      UsableClockCase{"LevelWithoutTimeAfterSt", {"st 3", "level 0 0 0"}, true},
+                      UsableClockCase{"IncrementOnly", {"level 0 0 2"}, false},
+                      UsableClockCase{"FractionalIncrementOnly", {"level 0 0 0.5"}, false},
+                      UsableClockCase{"Level", {"level 40 5 0"}, false},
+                      UsableClockCase{"TimeAlone", {"time 6000"}, false},
+                      UsableClockCase{"StAlone", {"st 2"}, false}),
+    [](const ::testing::TestParamInfo<UsableClockCase>& p) { return std::string(p.param.name); });
+
+// Without a clock the time does not count until six iterations are complete; from then on the
+// move has its seconds, counted from the search's start.
+TEST_F(TimeControlTest, WithoutAClockTheTimeCountsFromDepthSix) {
+    SearchLimits.timeBudget = NO_TIME_LIMIT;
+    elapsedSeconds = 30.0;
+    EXPECT_TRUE(startNextIterationWithoutClock(NO_CLOCK_LEAST_DEPTH - 1));
+    EXPECT_EQ(SearchLimits.timeBudget, NO_TIME_LIMIT);
+    EXPECT_FALSE(startNextIterationWithoutClock(NO_CLOCK_LEAST_DEPTH));
+    EXPECT_EQ(SearchLimits.timeBudget, NO_CLOCK_SECONDS);
+    elapsedSeconds = 0.5;
+    SearchLimits.timeBudget = NO_TIME_LIMIT;
+    EXPECT_TRUE(startNextIterationWithoutClock(NO_CLOCK_LEAST_DEPTH + 2));
+    EXPECT_EQ(SearchLimits.timeBudget, NO_CLOCK_SECONDS);
+    elapsedSeconds = 0.0;
+    SearchLimits = START_SEARCH_LIMITS;
 }
 
 TEST_F(TimeControlTest, SdSetsTheDepthLimit) {

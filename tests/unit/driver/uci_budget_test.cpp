@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "driver/timecontrol.h"
 #include "driver/uci.h"
 #include "search/limits.h"
 
@@ -25,24 +26,30 @@ struct PlanCase {
 
 const int64_t N = UCI_NOT_GIVEN;
 
-// On the clock: 20 ms of lag and a twentieth of the clock are never planned; the rest is shared
-// over movestogo (30 moves without it), plus the increment, less the lag; the maximum is four
-// optimums, at most a part of the clock that grows as the control's end nears. movetime keeps a
-// margin of a tenth, at most 50 ms.
+// On the clock: the move overhead (20 ms by default), a twentieth of the clock and, unless an
+// increment larger than the overhead comes with each move of a game without movestogo, a reserve
+// of a second (half the clock under two seconds) are never planned; the rest is shared over movestogo
+// (30 moves without it), plus the increment, less the overhead; the maximum is four optimums, at
+// most a part of the clock that grows as the control's end nears. movetime keeps the overhead, and
+// at least a tenth, at most 50 ms.
 const PlanCase Cases[] = {
     {"movetime", N, N, N, N, 0, 1000, WHITE, 0.950, 0.950, 0},
-    {"short movetime keeps a tenth", N, N, N, N, 0, 100, WHITE, 0.090, 0.090, 0},
+    {"short movetime keeps the overhead", N, N, N, N, 0, 100, WHITE, 0.080, 0.080, 0},
     {"movetime 0 still answers", N, N, N, N, 0, 0, WHITE, 0.001, 0.001, 0},
     {"thirty moves by default, the increment", 10000, 10000, 100, 100, 0, N, WHITE, 0.396, 1.584, 1},
     {"the side to move's clock", 1000, 60000, 0, 2000, 0, N, BLACK, 3.8793333, 15.5173333, 1},
-    {"movestogo", 30000, 30000, N, N, 10, N, WHITE, 2.828, 9.968, 1},
-    {"last move of a control", 1000, 1000, N, N, 1, N, WHITE, 0.744, 0.744, 1},
+    {"movestogo", 30000, 30000, N, N, 10, N, WHITE, 2.728, 9.618, 1},
+    {"first move of 40 in 60 s", 60000, 60000, N, N, 40, N, WHITE, 1.3795, 5.518, 1},
+    {"last move of a control keeps a second", 3000, 3000, N, N, 1, N, WHITE, 1.464, 1.464, 1},
+    {"last move of a short control keeps half", 1000, 1000, N, N, 1, N, WHITE, 0.344, 0.344, 1},
     {"increment above the clock", 100, 100, 100, 100, 0, N, WHITE, 0.02375, 0.02375, 1},
-    {"one second and a hundredth", 1000, 1000, 10, 10, 0, N, WHITE, 0.021, 0.084, 1},
-    {"clock nearly gone", 30, 30, N, N, 0, N, WHITE, 0.001, 0.0026917, 1},
+    {"an increment under the overhead keeps the reserve", 1000, 1000, 10, 10, 0, N, WHITE, 0.0043333, 0.0173333, 1},
+    {"sudden death keeps the reserve", 60000, 60000, N, N, 0, N, WHITE, 1.846, 7.384, 1},
+    {"clock nearly gone", 30, 30, N, N, 0, N, WHITE, 0.001, 0.001, 1},
     {"overdrawn clock", -50, -50, N, N, 0, N, WHITE, 0.001, 0.001, 1},
-    {"movetime and clock: the shorter of each", 10000, 10000, N, N, 0, 500, WHITE, 0.296, 0.450, 1},
+    {"movetime and clock: the shorter of each", 10000, 10000, N, N, 0, 500, WHITE, 0.2626667, 0.450, 1},
     {"only the other side's clock: ours is empty", 2000, N, 100, 100, 0, N, BLACK, 0.001, 0.001, 1},
+    {"clocks at zero with an increment are a clock", 0, 0, 100, 100, 0, N, WHITE, 0.001, 0.001, 1},
 };
 
 class UciPlanTest : public ::testing::TestWithParam<PlanCase> {};
@@ -81,6 +88,38 @@ TEST(UciPlan, NoClockMeansNoTimeLimit) {
     EXPECT_EQ(uciTimePlan(go, WHITE).maximum, NO_TIME_LIMIT);
 }
 
+// Move Overhead is charged to every move of the plan and to movetime.
+TEST(UciPlan, MoveOverheadIsHeldBack) {
+    UciGoRecord go = noLimits();
+    go.moveTime = 1000;
+    EXPECT_NEAR(uciTimePlan(go, WHITE, 300).maximum, 0.700, 1e-9);
+    EXPECT_NEAR(uciTimePlan(go, WHITE, 0).maximum, 0.950, 1e-9);  // the answer's margin stays
+    EXPECT_NEAR(uciTimePlan(go, WHITE, 5000).maximum, 0.001, 1e-9);
+    go = noLimits();
+    go.time[WHITE] = go.time[BLACK] = 60000;
+    go.movesToGo = 40;
+    const UciTimePlan plan = uciTimePlan(go, WHITE, 300);
+    EXPECT_NEAR(plan.optimum, 1.0925, 1e-9);
+    EXPECT_NEAR(plan.maximum, 4.370, 1e-9);
+}
+
+// Both clocks at zero and no increment: an interface that keeps no time (KDE Knights sends
+// `go wtime 0 btime 0 movestogo 13`). The move gets the seconds of a game without a clock.
+TEST(UciPlan, ZeroClocksAreNoClock) {
+    UciGoRecord go = noLimits();
+    go.time[WHITE] = go.time[BLACK] = 0;
+    go.movesToGo = 13;
+    const UciTimePlan plan = uciTimePlan(go, BLACK);
+    EXPECT_EQ(plan.untimed, 1);
+    EXPECT_EQ(plan.clocked, 0);
+    EXPECT_EQ(plan.maximum, NO_CLOCK_SECONDS);
+    go.movesToGo = 0;
+    go.time[BLACK] = UCI_NOT_GIVEN;
+    EXPECT_EQ(uciTimePlan(go, WHITE).untimed, 1);
+    go.moveTime = 500;  // movetime is a limit of its own
+    EXPECT_EQ(uciTimePlan(go, WHITE).untimed, 0);
+}
+
 // A whole game on the clock, each move twice its optimum (at most the maximum; at the maximum
 // with every: true) and lag ms more for the way to the interface and back; the clock gains the
 // increment after the move. The lowest clock of the game.
@@ -110,6 +149,33 @@ TEST(UciPlan, NoGameIsLostOnTime) {
     EXPECT_GT(lowestClock(20000, 0, 40, 40, 20, true), 0);    // 40 moves in 20 s
     // Sudden death: the share shrinks with the clock, down to the lag alone.
     EXPECT_GT(lowestClock(60000, 0, 0, 100, 10, false), 0);
+}
+
+// Repeating controls of moves in base ms, movestogo counting down, each move over its optimum by
+// the factor given (at most the maximum) and lag ms more: the lowest clock over three controls.
+int64_t lowestClockOverControls(int64_t base, int moves, double overOptimum, int lag) {
+    int64_t clock = base, lowest = base;
+    for (int control = 0; control < 3; control++) {
+        for (int move = 0; move < moves; move++) {
+            UciGoRecord go = noLimits();
+            go.time[WHITE] = go.time[BLACK] = clock;
+            go.movesToGo = moves - move;
+            const UciTimePlan plan = uciTimePlan(go, WHITE);
+            clock -= int64_t(std::min(plan.maximum, overOptimum * plan.optimum) * 1000.0) + lag;
+            lowest = std::min(lowest, clock);
+        }
+        clock += base;
+    }
+    return lowest;
+}
+
+// At the end of a repeating control the reserve is still there: a second of lag at the last
+// move finds time on the clock even when every move took half as long again as planned.
+TEST(UciPlan, ControlsEndWithTimeToSpare) {
+    EXPECT_GT(lowestClockOverControls(60000, 40, 1.0, 20), 1400);  // 40 moves in 60 s
+    EXPECT_GT(lowestClockOverControls(60000, 40, 1.5, 20), 800);
+    EXPECT_GT(lowestClockOverControls(300000, 40, 1.5, 20), 1000);  // 40 moves in 5 minutes
+    EXPECT_GT(lowestClockOverControls(20000, 40, 1.0, 20), 1000);   // 40 moves in 20 s
 }
 
 }  // namespace

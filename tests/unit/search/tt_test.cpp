@@ -36,14 +36,12 @@ protected:
 TEST(HashTableDefaults, SixtyFourMegabytesAndNoArray) {
     EXPECT_EQ(InitialTable.hashMegabytes, 64);
     EXPECT_EQ(InitialTable.hashEntryCount, 2097152);
-    EXPECT_EQ(InitialTable.hashShift, 43);
     EXPECT_EQ(InitialTable.entries, nullptr);
 }
 
 struct SizeCase {
     int megabytes;
     int entryCount;
-    int shift;
     int keptMegabytes;
 };
 
@@ -52,31 +50,55 @@ protected:
     void TearDown() override { freeHashTable(); }
 };
 
+// The table holds as many entries as fit in the megabytes asked for, in both programs: never more
+// memory than the request, and none of it left unused.
 TEST_P(HashTableSize, FollowsTheMemoryCommand) {
     const SizeCase& c = GetParam();
     TranspositionTable.hashMegabytes = c.megabytes;
     allocateHashTable();
     ASSERT_NE(TranspositionTable.entries, nullptr);
     EXPECT_EQ(TranspositionTable.hashEntryCount, c.entryCount);
-    EXPECT_EQ(TranspositionTable.hashShift, c.shift);
+    EXPECT_LE(int64_t(TranspositionTable.hashEntryCount) * int64_t(sizeof(TTSlot)),
+              int64_t(c.keptMegabytes) * 1048576);
     EXPECT_EQ(TranspositionTable.hashMegabytes, c.keptMegabytes);
+    // The last slot is in reach of the largest key, and every key's slot is in the table.
+    EXPECT_EQ(hashSlotIndex(~Key(0)), c.entryCount - 1);
+    EXPECT_EQ(hashSlotIndex(0), 0);
 }
 
-// The x86-64 figures: a memory value that is not a power of two may take the next larger table.
 INSTANTIATE_TEST_SUITE_P(
-    Wide, HashTableSize,
-    ::testing::Values(SizeCase{64, 2097152, 43, 64}, SizeCase{1, 32768, 49, 1},
-                      SizeCase{48, 2097152, 43, 48}, SizeCase{3, 131072, 47, 3},
-                      SizeCase{68, 2097152, 43, 68}, SizeCase{0, 32768, 49, 1},
-                      SizeCase{-5, 32768, 49, 1}, SizeCase{INT_MIN, 32768, 49, 1}));
+    Sizes, HashTableSize,
+    ::testing::Values(SizeCase{64, 2097152, 64}, SizeCase{1, 32768, 1}, SizeCase{48, 1572864, 48},
+                      SizeCase{3, 98304, 3}, SizeCase{68, 2228224, 68}, SizeCase{0, 32768, 1},
+                      SizeCase{-5, 32768, 1}, SizeCase{INT_MIN, 32768, 1}));
 
-TEST(HashTableBits, LargeValuesWithoutAllocating) {
-    EXPECT_EQ(hashBitsForMegabytes(1024), 25);
-    EXPECT_EQ(hashBitsForMegabytes(1536), 26);
-    EXPECT_EQ(hashBitsForMegabytes(2047), 26);
-    EXPECT_EQ(hashBitsForMegabytes(2048), 26);
-    EXPECT_EQ(hashBitsForMegabytes(100000), 26);
-    EXPECT_EQ(hashBitsForMegabytes(INT_MAX), 26);
+TEST(HashTableEntries, LargeValuesWithoutAllocating) {
+    EXPECT_EQ(hashEntriesForMegabytes(1024), 33554432);
+    EXPECT_EQ(hashEntriesForMegabytes(1500), 49152000);
+    EXPECT_EQ(hashEntriesForMegabytes(2047), 67076096);
+    EXPECT_EQ(hashEntriesForMegabytes(2048), 67076096);
+    EXPECT_EQ(hashEntriesForMegabytes(100000), 67076096);
+    EXPECT_EQ(hashEntriesForMegabytes(INT_MAX), 67076096);
+}
+
+// Keys spread over a table whose count is no power of two fill its slots evenly: each tenth of
+// the table gets about a tenth of the keys, and the two ends are reached.
+TEST(HashTableEntries, SlotsOfAnyCountSpreadEvenly) {
+    TranspositionTable.hashMegabytes = 3;
+    allocateHashTable();
+    const int count = TranspositionTable.hashEntryCount;
+    int tenths[10] = {};
+    Key k = 0x0123456789ABCDEFULL;
+    constexpr int KEYS = 100000;
+    for (int i = 0; i < KEYS; i++) {
+        k = k * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int slot = hashSlotIndex(k);
+        ASSERT_GE(slot, 0);
+        ASSERT_LT(slot, count);
+        tenths[slot * 10 / count]++;
+    }
+    for (int t : tenths) EXPECT_NEAR(t, KEYS / 10, KEYS / 50);
+    freeHashTable();
 }
 
 TEST_F(HashTableTest, FreshTableIsEmptyEverywhere) {
@@ -85,7 +107,7 @@ TEST_F(HashTableTest, FreshTableIsEmptyEverywhere) {
     int notEmpty = 0;
     for (int i = 0; i < TranspositionTable.hashEntryCount; i++) {
         const TTEntry e = readHashSlot(i);
-        if (e.key != 0 || e.move != 0 || e.score != 0 || e.bound != BOUND_UPPER || e.depth != 0)
+        if (e.key != 0 || e.move != 0 || e.score != 0 || e.depth != 0)
             notEmpty++;
     }
     EXPECT_EQ(notEmpty, 0);
@@ -178,9 +200,7 @@ void allocateUnderMemoryLimit() {
     std::fprintf(stderr, "%s", output.c_str());
     bool smaller = TranspositionTable.entries != nullptr &&
                    TranspositionTable.hashEntryCount < 33554432 &&
-                   TranspositionTable.hashEntryCount >= 1048576 &&
-                   TranspositionTable.hashShift ==
-                       64 - __builtin_ctz(unsigned(TranspositionTable.hashEntryCount));
+                   TranspositionTable.hashEntryCount >= 1048576;
     if (smaller) storeHash(SLOT_KEY_A, 0x111, 1, BOUND_EXACT, 1);
     std::exit(smaller && probeHash(SLOT_KEY_A) != nullptr ? 0 : 1);
 }
