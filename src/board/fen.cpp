@@ -6,6 +6,7 @@
 #include "board/bitboard.h"
 #include "board/check.h"
 #include "board/keys.h"
+#include "board/validate.h"
 #include "board/values.h"
 
 // Field buffers: the longest field kept of each kind. Longer fields are cut to these lengths.
@@ -85,24 +86,6 @@ static uint64_t readCastling(const char* field) {
 // Whether colour has a man of type on s.
 static bool hasManOn(const Position& pos, Colour colour, PieceType type, Square s) {
     return (pos.sets[colour] & pos.sets[type] & SingleBit[s]) != 0;
-}
-
-// The rights whose king and rook both stand on their home squares: the others cannot be used, and
-// a move keeps a right only as long as both stay there.
-static uint64_t rightsWithMenAtHome(uint64_t rights, const Position& pos) {
-    struct Home {
-        uint64_t right;
-        Colour colour;
-        Square king, rook;
-    };
-    static const Home Homes[4] = {{CASTLE_WK, WHITE, SQ_E1, SQ_H1},
-                                  {CASTLE_WQ, WHITE, SQ_E1, SQ_A1},
-                                  {CASTLE_BK, BLACK, SQ_E8, SQ_H8},
-                                  {CASTLE_BQ, BLACK, SQ_E8, SQ_A8}};
-    for (const Home& h : Homes)
-        if (!hasManOn(pos, h.colour, KING, h.king) || !hasManOn(pos, h.colour, ROOK, h.rook))
-            rights &= ~h.right;
-    return rights;
 }
 
 // The double push that the en-passant field stands for: the field names the square a pawn of the

@@ -2,6 +2,25 @@
 
 #include "board/values.h"
 
+uint64_t rightsWithMenAtHome(uint64_t rights, const Position& pos) {
+    struct Home {
+        uint64_t right;
+        Colour colour;
+        Square king, rook;
+    };
+    static const Home Homes[4] = {{CASTLE_WK, WHITE, SQ_E1, SQ_H1},
+                                  {CASTLE_WQ, WHITE, SQ_E1, SQ_A1},
+                                  {CASTLE_BK, BLACK, SQ_E8, SQ_H8},
+                                  {CASTLE_BQ, BLACK, SQ_E8, SQ_A8}};
+    for (const Home& h : Homes) {
+        const Bitboard own = pos.sets[h.colour];
+        if (!(own & pos.sets[KING] & (Bitboard(1) << h.king)) ||
+            !(own & pos.sets[ROOK] & (Bitboard(1) << h.rook)))
+            rights &= ~h.right;
+    }
+    return rights;
+}
+
 bool boardIsConsistent(const Position& pos, const PieceMap pieceMap) {
     if (pos.sets[WHITE] & pos.sets[BLACK]) return false;
     if (pos.castleRights & ~uint64_t(15)) return false;
@@ -14,22 +33,7 @@ bool boardIsConsistent(const Position& pos, const PieceMap pieceMap) {
     if (typeUnion != (pos.sets[WHITE] | pos.sets[BLACK])) return false;
 
     // A right lasts only while its king and its rook stay at home.
-    struct Home {
-        uint64_t right;
-        Colour colour;
-        Square king, rook;
-    };
-    static const Home Homes[4] = {{CASTLE_WK, WHITE, SQ_E1, SQ_H1},
-                                  {CASTLE_WQ, WHITE, SQ_E1, SQ_A1},
-                                  {CASTLE_BK, BLACK, SQ_E8, SQ_H8},
-                                  {CASTLE_BQ, BLACK, SQ_E8, SQ_A8}};
-    for (const Home& h : Homes) {
-        if (!(pos.castleRights & h.right)) continue;
-        const Bitboard own = pos.sets[h.colour];
-        if (!(own & pos.sets[KING] & (Bitboard(1) << h.king)) ||
-            !(own & pos.sets[ROOK] & (Bitboard(1) << h.rook)))
-            return false;
-    }
+    if (rightsWithMenAtHome(pos.castleRights, pos) != pos.castleRights) return false;
 
     for (Square s = 0; s < 64; ++s) {
         const Bitboard bit = Bitboard(1) << s;

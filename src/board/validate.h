@@ -11,3 +11,7 @@ bool boardIsConsistent(const Position& pos, const PieceMap pieceMap);
 // True when both running man-value sums equal their count from scratch (they are kept by setup and
 // by make and unmake with key work only).
 bool manValueSumsAreExact(const Position& pos);
+
+// The rights among rights whose king and rook both stand on their home squares: the others cannot
+// be used, and a move keeps a right only as long as both stay there.
+uint64_t rightsWithMenAtHome(uint64_t rights, const Position& pos);
