@@ -111,10 +111,19 @@ int hashEntriesForMegabytes(int megabytes) {
 }
 
 void allocateHashTable() {
-    freeHashTable();
-
     TranspositionTable.hashMegabytes = clampMegabytes(TranspositionTable.hashMegabytes);
     const int wanted = hashEntriesForMegabytes(TranspositionTable.hashMegabytes);
+
+    // A table of the size asked for is emptied in place, every slot written: a new game then
+    // brings the table's pages in before its first search, not under that search's clock.
+    if (TranspositionTable.entries && TranspositionTable.entries != EmergencyEntries &&
+        TranspositionTable.hashEntryCount == wanted) {
+        waitForHelpers();
+        emptyEntries(TranspositionTable.entries, wanted, false);
+        clearOrderingTables();
+        return;
+    }
+    freeHashTable();
 
     // Should the system refuse, halve the table until it gives; say so, since play gets weaker.
     TTSlot* entries = nullptr;
