@@ -280,19 +280,7 @@ protected:
             mkdir((folder_ + sub).c_str(), 0755);
         log_ = folder_ + "/engine.log";
         const std::string relay = folder_ + "/relay";
-        writeFile(relay,
-                  "#!/bin/sh\n"
-                  "# Each line, before it is passed on, is written to the log: \"> \" to the engine,\n"
-                  "# \"< \" from it.\n"
-                  "log='" + log_ + "'\n"
-                  "relay() {\n"
-                  "  while IFS= read -r line || [ -n \"$line\" ]; do\n"
-                  "    printf '%s %s\\n' \"$1\" \"$line\" >> \"$log\"\n"
-                  "    printf '%s\\n' \"$line\"\n"
-                  "  done\n"
-                  "}\n"
-                  "cd '" + folder_ + "/engine' || exit 1\n"
-                  "relay '>' | '" + c.program + "' | relay '<'\n");
+        writeFile(relay, loggingRelayScript(log_, folder_ + "/engine", c.program));
         chmod(relay.c_str(), 0755);
         name_ = uci_ ? UCI_NAME : CECP_NAME;
         writeFile(folder_ + "/config/gnome-chess/engines.conf",

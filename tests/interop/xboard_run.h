@@ -71,3 +71,21 @@ inline pid_t startInOwnGroup(std::vector<std::string> args, const std::string& f
     if (pid > 0) setpgid(pid, pid);
     return pid;
 }
+
+// A shell script that runs program in engineFolder between an interface and the engine and writes
+// each line to log before it is passed on: "> " to the engine, "< " from it.
+inline std::string loggingRelayScript(const std::string& log, const std::string& engineFolder,
+                                      const std::string& program) {
+    return "#!/bin/sh\n"
+           "# Each line, before it is passed on, is written to the log: \"> \" to the engine,\n"
+           "# \"< \" from it.\n"
+           "log='" + log + "'\n"
+           "relay() {\n"
+           "  while IFS= read -r line || [ -n \"$line\" ]; do\n"
+           "    printf '%s %s\\n' \"$1\" \"$line\" >> \"$log\"\n"
+           "    printf '%s\\n' \"$line\"\n"
+           "  done\n"
+           "}\n"
+           "cd '" + engineFolder + "' || exit 1\n"
+           "relay '>' | '" + program + "' | relay '<'\n";
+}
