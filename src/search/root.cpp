@@ -205,10 +205,43 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     if (SearchLimits.nodeLimit == 0)
         startHelperSearches(pos, pieceMap, side, lastMove, list, count, best, lastIteration);
 
+    // An iteration that a helper finished at the depth this search is on, or deeper, is taken as
+    // this search's own: its move becomes the best, its line is shown as the iteration's, and the
+    // search goes on from the depth after it. It returns that depth.
+    auto takeHelperIteration = [&](const HelperResult& ahead) {
+        best = ahead.move & MOVE_BODY_MASK;
+        score = ahead.score;
+        moveToReturn = best;
+        replyToReturn = ahead.line.length > 1 ? ahead.line.moves[1] : 0;
+        completed = ahead.depth;
+        completedScore = score;
+        playedCutShort = false;
+        bestLine = ahead.line;
+        IterationReport.scores[0] = score;
+        IterationReport.lines[0] = bestLine;
+        deepestPly = std::max(deepestPly, GamePly + ahead.selDepth);
+        refreshElapsed();
+        printIterationLines(ahead.depth, &best, 1);
+        return ahead.depth;
+    };
+    // Whether a helper has finished depth t or deeper with a move of this root.
+    HelperResult ahead;
+    auto helperAhead = [&](int t) {
+        return lines == 1 && deeperHelperResult(t, ahead) && ahead.line.length > 0 &&
+               findRootMove(list, count, ahead.move) >= 0;
+    };
+
     for (int t = 1; t <= lastIteration; t++) {
         SearchProgress.depth = t;
         SearchProgress.movesSearched = 0;
         deepestPly = GamePly;
+        if (helperAhead(t)) {
+            t = takeHelperIteration(ahead);
+            if (SearchHooks.startNextIteration && t < lastIteration && !SearchHooks.startNextIteration(t))
+                break;
+            continue;
+        }
+        noteMainSearchDepth(t);
         if (lines > 1) {
             int ranked[MAX_MOVES];
             Move replies[MAX_MOVES];
@@ -257,6 +290,8 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         }
         if (stopFlag) break;
         SearchProgress.movesSearched = 1;
+        // A helper that finishes this depth first ends this iteration.
+        bool overtaken = helperAhead(t);
         // A fail-high line went out in this iteration; the move whose search again the stop cut
         // short after its fail high, if any.
         bool failHighShown = false;
@@ -264,7 +299,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
         Move failHighReply = 0;
 
         // The others with a null window around the best score, searched again when they beat it.
-        for (int i = 0; i < count; i++) {
+        for (int i = 0; i < count && !overtaken; i++) {
             const Move m = list[i];
             // The first move has its result; a move that beat it since changes nothing there.
             if ((m & MOVE_KEY_MASK) == (firstMove & MOVE_KEY_MASK)) {
@@ -307,6 +342,14 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                 // Equal results keep their order from the previous iteration.
                 list[i] = withOrderScore(m, v - i);
             }
+            overtaken = helperAhead(t);
+        }
+        if (overtaken) {
+            sortMoves(list, count);
+            t = takeHelperIteration(ahead);
+            if (SearchHooks.startNextIteration && t < lastIteration && !SearchHooks.startNextIteration(t))
+                break;
+            continue;
         }
 
         if (!stopFlag) {

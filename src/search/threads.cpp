@@ -35,6 +35,10 @@ struct HelperRecord {
     Move (*counters)[64];
     // Its node count as it last showed it.
     std::atomic<uint64_t> nodes;
+    // Its deepest finished iteration in this search (depth 0 for none yet), under resultMutex.
+    std::mutex resultMutex;
+    HelperResult result;
+    LineRecord bestLine;  // the line of its best root move in the iteration under way
 };
 
 // The helpers and what they wait on. The pool is made on first use and never destroyed, so that
@@ -63,6 +67,38 @@ int stopBeforeRelease = 0;      // stopFlag as the release found it
 
 PER_THREAD HelperRecord* ownRecord = nullptr;
 
+// The deepest iteration any helper finished in this search; 0 for none.
+std::atomic<int> deepestHelperDepth{0};
+// The depth each thread searches now (the main search's at 0); 0 when none.
+std::atomic<int> searchingDepth[MAX_SEARCH_THREADS];
+
+// The next depth for a helper that finished `last`: the first one deeper than it that fewer than
+// half of the threads search now (with two threads, the one that the main search is not on).
+int nextHelperDepth(int last) {
+    const int threads = helperCount + 1;
+    const int crowd = std::max(1, threads / 2);
+    for (int depth = last + 1;; depth++) {
+        int searching = 0;
+        for (int i = 0; i < threads; i++)
+            searching += searchingDepth[i].load(std::memory_order_relaxed) == depth;
+        if (searching < crowd) return depth;
+    }
+}
+
+void publishResult(HelperRecord& h, int depth, Move move, Score score) {
+    {
+        std::lock_guard<std::mutex> lock(h.resultMutex);
+        h.result.depth = depth;
+        h.result.move = move;
+        h.result.score = score;
+        h.result.selDepth = deepestPly - GamePly;
+        h.result.line = h.bestLine;
+    }
+    int known = deepestHelperDepth.load(std::memory_order_relaxed);
+    while (known < depth && !deepestHelperDepth.compare_exchange_weak(known, depth)) {
+    }
+}
+
 // Iterative deepening over the root moves, as the main search does with one line, without a
 // word of output: what it finds goes to the table.
 void searchAsHelper(HelperRecord& h) {
@@ -78,15 +114,16 @@ void searchAsHelper(HelperRecord& h) {
     nodesSearched = 0;
     deepestPly = GamePly;
     Move best = h.firstMove;
-    const int deeper = h.number % 2;
-    for (int t = 1; t + deeper <= h.depthLimit; t++) {
-        const int depth = t + deeper;
+    std::atomic<int>& searching = searchingDepth[h.number];
+    for (int depth = nextHelperDepth(0); depth <= h.depthLimit; depth = nextHelperDepth(depth)) {
+        searching.store(depth, std::memory_order_relaxed);
         const Move firstMove = best;
         makeMove(pos, pieceMap, best, side, true, lastMove);
         const Score first = Score(-alphaBeta(pos, pieceMap, !side, depth - 1, GamePly + 1, best,
                                              -INFINITY_SCORE, INFINITY_SCORE, 1, 1));
         unmakeMove(pos, pieceMap, best, side, true, rootKey);
-        if (stopFlag) return;
+        takeRootLine(h.bestLine, best);
+        if (stopFlag) break;
         Score score = first;
         bool wide = false;
         if (first <= -INFINITY_SCORE) {
@@ -113,8 +150,9 @@ void searchAsHelper(HelperRecord& h) {
                                          -INFINITY_SCORE, Score(-score), 1, 1));
                 }
             }
+            if (!stopFlag && v > score) takeRootLine(h.bestLine, m);
             unmakeMove(pos, pieceMap, m, side, true, rootKey);
-            if (stopFlag) return;
+            if (stopFlag) break;
             if (v > score) {
                 score = v;
                 wide = false;
@@ -124,8 +162,11 @@ void searchAsHelper(HelperRecord& h) {
                 list[i] = withOrderScore(m, v - i);
             }
         }
+        if (stopFlag) break;
         sortMoves(list, count);
+        publishResult(h, depth, best, score);
     }
+    searching.store(0, std::memory_order_relaxed);
 }
 
 void runHelper(HelperRecord* h) {
@@ -211,6 +252,13 @@ void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour si
             std::memcpy(h.counters, CounterMoveTable, sizeof CounterMoveTable);
             h.nodes.store(0, std::memory_order_relaxed);
         }
+        for (int i = 0; i < helperCount; i++) {
+            HelperRecord& h = p.helpers[i];
+            std::lock_guard<std::mutex> resultLock(h.resultMutex);
+            h.result.depth = 0;
+        }
+        deepestHelperDepth.store(0, std::memory_order_relaxed);
+        for (int i = 0; i <= helperCount; i++) searchingDepth[i].store(0, std::memory_order_relaxed);
         p.busyHelpers = helperCount;
         p.searchGeneration++;
     }
@@ -236,6 +284,25 @@ void waitForHelpers() {
     helpersSearching = false;
     helpersReleased = false;
     stopFlag = stopBeforeRelease;
+}
+
+void noteMainSearchDepth(int depth) {
+    if (helperCount > 0) searchingDepth[0].store(depth, std::memory_order_relaxed);
+}
+
+bool deeperHelperResult(int minDepth, HelperResult& result) {
+    if (!helpersSearching || deepestHelperDepth.load(std::memory_order_relaxed) < minDepth) return false;
+    HelperPool& p = pool();
+    bool found = false;
+    for (int i = 0; i < helperCount; i++) {
+        HelperRecord& h = p.helpers[i];
+        std::lock_guard<std::mutex> lock(h.resultMutex);
+        if (h.result.depth >= minDepth && (!found || h.result.depth > result.depth)) {
+            result = h.result;
+            found = true;
+        }
+    }
+    return found;
 }
 
 void publishHelperNodes() {

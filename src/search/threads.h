@@ -10,6 +10,7 @@
 
 #include "board/perthread.h"
 #include "board/types.h"
+#include "search/line.h"
 
 // The most threads the engine searches with, the main search's included.
 constexpr int MAX_SEARCH_THREADS = 128;
@@ -26,8 +27,9 @@ int searchThreads();
 
 // Called by the main root search before its first iteration: every helper starts on a copy of
 // the root (position, side, last move, the root moves in their order, the first one first) and of
-// the calling thread's GamePly, key history up to it and ordering tables. Helpers of odd number search
-// each iteration one ply deeper than the main search would. No iteration beyond depthLimit.
+// the calling thread's GamePly, key history up to it and ordering tables. Each helper deepens on its
+// own, and passes over a depth that half the threads already search, so that they spread over the
+// next few depths instead of all searching the same tree. No iteration beyond depthLimit.
 void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour side, Move lastMove,
                          const Move* rootMoves, int rootMoveCount, Move firstMove, int depthLimit);
 
@@ -40,6 +42,23 @@ void releaseHelperSearches();
 // changes: the next search, the table rebuilt or freed, the number of threads. Nothing when no
 // helper searches.
 void waitForHelpers();
+
+// An iteration that a helper finished: its depth, its best move and score, its line and its
+// selective depth.
+struct HelperResult {
+    int depth;
+    Move move;
+    Score score;
+    int selDepth;
+    LineRecord line;
+};
+
+// The main search says which depth it searches now, so that helpers leave it to it.
+void noteMainSearchDepth(int depth);
+
+// The deepest iteration a helper finished in the search under way, when it is at least minDepth
+// deep: result gets it and the answer is true. False otherwise, at once, without a lock.
+bool deeperHelperResult(int minDepth, HelperResult& result);
 
 // In a helper: shows its node count to reportedNodes.
 void publishHelperNodes();

@@ -1082,11 +1082,17 @@ TEST_P(UciTest, ThreadsKeepEveryFeatureOfTheSearch) {
     std::string out = s.search("position fen " + fen + "\ngo depth 8\n");
     expectOnlyUciLines(out);
     std::vector<InfoLine> lines = infoLines(out);
-    ASSERT_EQ(8u, lines.size()) << out;
+    // A depth that a helper finished first is the main search's too, so depths may be passed
+    // over, but they only grow, up to the depth asked for.
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(8, lines.back().depth) << out;
     for (const InfoLine& l : lines) EXPECT_EQ(l.pv.size(), legalInTurn(mirrorOf(fen, {}), l.pv)) << out;
     EXPECT_EQ(bestMove(out), lines.back().move) << out;
     // Nodes count every thread's: never fewer from one iteration to the next.
-    for (size_t i = 1; i < lines.size(); i++) EXPECT_GE(lines[i].nodes, lines[i - 1].nodes) << out;
+    for (size_t i = 1; i < lines.size(); i++) {
+        EXPECT_GT(lines[i].depth, lines[i - 1].depth) << out;
+        EXPECT_GE(lines[i].nodes, lines[i - 1].nodes) << out;
+    }
 
     s.exchange("setoption name MultiPV value 3\n");
     out = s.search("position fen " + fen + "\ngo depth 6\n");
