@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "movegen/ordering.h"
 #include "search/search.h"
+#include "search/tt.h"
 
 PER_THREAD int searchThreadNumber = 0;
 
@@ -115,7 +116,9 @@ void searchAsHelper(HelperRecord& h) {
     deepestPly = GamePly;
     Move best = h.firstMove;
     std::atomic<int>& searching = searchingDepth[h.number];
-    for (int depth = nextHelperDepth(0); depth <= h.depthLimit; depth = nextHelperDepth(depth)) {
+    // Short of the last depth, a helper that finds every depth to it taken searches the last.
+    for (int depth = std::min(nextHelperDepth(0), h.depthLimit); depth >= 1;
+         depth = depth < h.depthLimit ? std::min(nextHelperDepth(depth), h.depthLimit) : 0) {
         searching.store(depth, std::memory_order_relaxed);
         const Move firstMove = best;
         makeMove(pos, pieceMap, best, side, true, lastMove);
@@ -214,6 +217,7 @@ void setSearchThreads(int threads) {
     if (helpers == helperCount) return;
     waitForHelpers();
     endHelpers();
+    TableKeepsDeepEntries = helpers > 0;
     if (helpers == 0) return;
     HelperPool& p = pool();
     for (int i = 0; i < helpers; i++) {
@@ -258,6 +262,7 @@ void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour si
             h.result.depth = 0;
         }
         deepestHelperDepth.store(0, std::memory_order_relaxed);
+        TableGeneration = (TableGeneration + 1) & 3;
         for (int i = 0; i <= helperCount; i++) searchingDepth[i].store(0, std::memory_order_relaxed);
         p.busyHelpers = helperCount;
         p.searchGeneration++;

@@ -16,6 +16,8 @@
 #include "search/threads.h"
 
 TranspositionTableRecord TranspositionTable = {64, 2097152, nullptr};
+bool TableKeepsDeepEntries = false;
+uint64_t TableGeneration = 0;
 
 // The last resort when not even a small table can be had from the system: the engine never runs
 // without a table.
@@ -80,7 +82,8 @@ static void emptyEntries(TTSlot* entries, int count, bool zeroAlready) {
     for (int i = 0; i < count; i++) {
         entries[i].keyCheck.store(0, std::memory_order_relaxed);
         entries[i].data.store(0, std::memory_order_relaxed);
-        entries[i].unused[0] = entries[i].unused[1] = 0;
+        entries[i].deepKeyCheck.store(0, std::memory_order_relaxed);
+        entries[i].deepData.store(0, std::memory_order_relaxed);
     }
 }
 
@@ -168,6 +171,19 @@ void storeHash(Key key, Move move, int score, int bound, int depth) {
     if (stopFlag.load(std::memory_order_relaxed) == 1) return;
     TTSlot& s = TranspositionTable.entries[hashSlotIndex(key)];
     const uint64_t data = packHashData(move, score, bound, depth);
+    if (TableKeepsDeepEntries) {
+        // The deep entry takes the store when it holds this key, is of an earlier search or is no
+        // deeper; else the store goes to the other entry.
+        const uint64_t deep = s.deepData.load(std::memory_order_relaxed);
+        const bool stale = ((deep >> 30) & 3) != TableGeneration;
+        if (stale || depth >= int(int8_t(uint8_t(deep >> 56))) ||
+            (s.deepKeyCheck.load(std::memory_order_relaxed) ^ deep) == key) {
+            const uint64_t marked = data | (TableGeneration << 30);
+            s.deepKeyCheck.store(key ^ marked, std::memory_order_relaxed);
+            s.deepData.store(marked, std::memory_order_relaxed);
+            return;
+        }
+    }
     s.keyCheck.store(key ^ data, std::memory_order_relaxed);
     s.data.store(data, std::memory_order_relaxed);
 }

@@ -25,10 +25,16 @@ struct TTEntry {
 // without a lock, so the fields travel in one word, data (move, score, bound, depth), beside
 // keyCheck, the key mixed with that word. An entry caught half written by another thread does
 // not give its own key back: the probe finds nothing there.
+//
+// With helper threads (TableKeepsDeepEntries), the slot holds a second entry in the same way: the
+// deepest one stored in this search, which a shallower store of another key leaves alone, so that
+// what one thread found deep in the tree stays for the others. Its data carries the search's
+// generation in bits 30-31; an entry of an earlier search gives way to any store.
 struct TTSlot {
     std::atomic<uint64_t> keyCheck;  // key XOR data
     std::atomic<uint64_t> data;      // move (bits 0-29), score (32-47), bound (48-55), depth (56-63)
-    uint64_t unused[2];
+    std::atomic<uint64_t> deepKeyCheck;
+    std::atomic<uint64_t> deepData;  // as data, with the generation in bits 30-31
 };
 static_assert(sizeof(TTSlot) == 32, "a table entry is 32 bytes");
 
@@ -39,6 +45,12 @@ struct TranspositionTableRecord {
 };
 
 extern TranspositionTableRecord TranspositionTable;
+
+// Whether the table keeps the deep entries: while helpers search, set between searches only. On
+// one thread the table is the one-entry table and the deep entries are never read.
+extern bool TableKeepsDeepEntries;
+// The generation of the search under way (0 to 3), for the deep entries.
+extern uint64_t TableGeneration;
 
 constexpr int MIN_HASH_MEGABYTES = 1;
 constexpr int MAX_HASH_MEGABYTES = 2047;
@@ -88,6 +100,13 @@ extern PER_THREAD TTEntry ProbedEntry;
 // thread's copy, good until its next probe.
 inline const TTEntry* probeHash(Key key) {
     const TTSlot& s = TranspositionTable.entries[hashSlotIndex(key)];
+    if (TableKeepsDeepEntries) {
+        const uint64_t deep = s.deepData.load(std::memory_order_relaxed);
+        if ((s.deepKeyCheck.load(std::memory_order_relaxed) ^ deep) == key) {
+            ProbedEntry = unpackHashData(key, deep);
+            return &ProbedEntry;
+        }
+    }
     const uint64_t data = s.data.load(std::memory_order_relaxed);
     const uint64_t check = s.keyCheck.load(std::memory_order_relaxed);
     if ((check ^ data) != key) return nullptr;
