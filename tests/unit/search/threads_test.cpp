@@ -102,6 +102,10 @@ TEST_F(ThreadsTest, EntriesWrittenAtOnceNeverMixTwoKeys) {
     // Keys that share their top bits, and so the slot.
     auto keyOf = [](int t) { return KEY_A ^ (Key(t + 1) * 0x0000000100010001ULL); };
     auto moveOf = [](int t) { return Move(0x1000 * (t + 1) + 7 * t); };
+    // With one entry a slot, and with the deep entry beside it that helpers bring.
+    for (const bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "with deep entries" : "one entry a slot");
+    TableKeepsDeepEntries = deep;
     std::vector<int> mixed(WRITERS, 0), found(WRITERS, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < WRITERS; t++) {
@@ -120,6 +124,52 @@ TEST_F(ThreadsTest, EntriesWrittenAtOnceNeverMixTwoKeys) {
     }
     for (std::thread& th : threads) th.join();
     for (int t = 0; t < WRITERS; t++) EXPECT_EQ(mixed[t], 0) << "thread " << t;
+    }
+    TableKeepsDeepEntries = false;
+    TranspositionTable.hashMegabytes = 8;
+    allocateHashTable();
+}
+
+// With helpers, a slot keeps the deepest entry of the search under way beside the newest: shallow
+// stores of other keys pass it by, an entry of an earlier search gives way to any store, and on
+// one thread again only the newest entry is read.
+TEST_F(ThreadsTest, SlotKeepsTheSearchsDeepestEntryBesideTheNewest) {
+    TranspositionTable.hashMegabytes = 1;
+    allocateHashTable();
+    const Key a = KEY_A, b = KEY_A ^ 0x0000000100010001ULL, c = KEY_A ^ 0x0000000200020002ULL;
+    ASSERT_EQ(hashSlotIndex(a), hashSlotIndex(b));
+    ASSERT_EQ(hashSlotIndex(a), hashSlotIndex(c));
+    TableKeepsDeepEntries = true;
+    TableGeneration = 1;
+    storeHash(a, 0x111, 40, BOUND_EXACT, 9);
+    storeHash(b, 0x222, 5, BOUND_LOWER, 3);
+    ASSERT_NE(probeHash(a), nullptr);
+    EXPECT_EQ(probeHash(a)->depth, 9);
+    ASSERT_NE(probeHash(b), nullptr);
+    EXPECT_EQ(probeHash(b)->move, 0x222u);
+    storeHash(c, 0x333, -5, BOUND_UPPER, 2);
+    EXPECT_EQ(probeHash(b), nullptr);
+    ASSERT_NE(probeHash(a), nullptr);
+    EXPECT_EQ(probeHash(a)->move, 0x111u);
+    EXPECT_EQ(probeHash(a)->score, 40);
+    ASSERT_NE(probeHash(c), nullptr);
+    // The same key replaces its deep entry, deeper or not.
+    storeHash(a, 0x444, 12, BOUND_LOWER, 4);
+    ASSERT_NE(probeHash(a), nullptr);
+    EXPECT_EQ(probeHash(a)->move, 0x444u);
+    EXPECT_EQ(probeHash(a)->depth, 4);
+    // The next search: the deep entry of this one gives way to a shallow store.
+    storeHash(a, 0x111, 40, BOUND_EXACT, 9);
+    TableGeneration = 2;
+    storeHash(b, 0x222, 5, BOUND_LOWER, 1);
+    EXPECT_EQ(probeHash(a), nullptr);
+    ASSERT_NE(probeHash(b), nullptr);
+    ASSERT_NE(probeHash(c), nullptr);
+    // One thread: the deep entries are not read.
+    TableKeepsDeepEntries = false;
+    EXPECT_EQ(probeHash(b), nullptr);
+    ASSERT_NE(probeHash(c), nullptr);
+    EXPECT_EQ(probeHash(c)->move, 0x333u);
     TranspositionTable.hashMegabytes = 8;
     allocateHashTable();
 }
