@@ -5,6 +5,7 @@ and for UCI opponents.
 """
 import os
 
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 POLYGLOT = "/usr/games/polyglot"
 
 # UCI opponents by the name a user gives: the engine's command line and the options set for it.
@@ -40,6 +41,10 @@ def polyglot_command(engine, options, workdir, role, log=False):
     runs in xboard's folder for it (book.bin there). log: polyglot logs both sides of its talk to
     ROLE.log (the ponder hits are counted from it)."""
     ini = os.path.join(workdir, role + ".ini")
+    # polyglot sets Threads from xboard's cores, one setting for both engines: an engine given
+    # its own number of threads (xboard's default is one) keeps it.
+    if options.get("Threads", "1") != "1":
+        engine = "%s Threads %s %s" % (os.path.join(TOP, "scripts", "uci-fixed-option"), options["Threads"], engine)
     with open(ini, "w") as f:
         f.write("[PolyGlot]\nEngineCommand = %s\nEngineDir = .\n" % engine)
         if log:
