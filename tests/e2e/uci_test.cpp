@@ -877,13 +877,17 @@ TEST_P(UciTest, PonderhitPlaysAtOnceWhatThePonderedSecondsFound) {
 
     // What the ponder found is the search of the position itself, gone on after the hit: a fresh
     // search to the depth it reached prints the same lines, node for node. (How deep three seconds
-    // go depends on the machine; the lines up to there do not.)
-    const std::vector<InfoLine> hitLines = infoLines(hit);
+    // go depends on the machine; the lines up to there do not.) The last line may be of the
+    // iteration the clock cut short, when a move became the best in it before the stop: the lines
+    // before it are of whole iterations.
+    std::vector<InfoLine> hitLines = infoLines(hit);
+    ASSERT_GE(hitLines.size(), 2u) << hit;
+    const int whole = hitLines.back().depth - 1;
+    while (!hitLines.empty() && hitLines.back().depth > whole) hitLines.pop_back();
     ASSERT_FALSE(hitLines.empty()) << hit;
     UciSession fresh(GetParam());
     ASSERT_TRUE(fresh.ok());
-    const std::string afresh =
-        fresh.search(position + "go depth " + std::to_string(hitLines.back().depth) + "\n");
+    const std::string afresh = fresh.search(position + "go depth " + std::to_string(whole) + "\n");
     const std::vector<InfoLine> freshLines = infoLines(afresh);
     ASSERT_GE(freshLines.size(), hitLines.size()) << hit << "----\n" << afresh;
     for (size_t i = 0; i < hitLines.size(); i++) {
