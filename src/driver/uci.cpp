@@ -149,6 +149,16 @@ static void infoString(const char* format, ...) {
     std::fflush(stdout);
 }
 
+// A spin option's value: the one word given, an integer from least to most, into out. Otherwise
+// the info string "NAME takes WHAT from LEAST to MOST, not: VALUE" and false.
+static bool readSpinValue(const char* name, const char* what, int64_t least, int64_t most,
+                          const char* value, bool oneValue, const char* valueWord, int64_t& out) {
+    if (oneValue && readInteger(valueWord, out) && out >= least && out <= most) return true;
+    infoString("%s takes %s from %lld to %lld, not: %s", name, what, static_cast<long long>(least),
+               static_cast<long long>(most), value ? valueWord : "(no value)");
+    return false;
+}
+
 // The core's comments (the book's, the table's) in UCI mode.
 static void printCommentAsInfo(const char* text) { infoString("%s", text); }
 
@@ -247,21 +257,16 @@ static void handleSetoption(const char* line) {
 
     if (sameWordIgnoringCase(name, "Hash")) {
         int64_t megabytes = 0;
-        if (!oneValue || !readInteger(valueWord, megabytes) || megabytes < MIN_HASH_MEGABYTES ||
-            megabytes > MAX_HASH_MEGABYTES) {
-            infoString("Hash takes a number of megabytes from 1 to 2047, not: %s",
-                       value ? valueWord : "(no value)");
+        if (!readSpinValue("Hash", "a number of megabytes", MIN_HASH_MEGABYTES, MAX_HASH_MEGABYTES, value,
+                           oneValue, valueWord, megabytes))
             return;
-        }
         TranspositionTable.hashMegabytes = int(megabytes);
         allocateHashTable();
     } else if (sameWordIgnoringCase(name, "Threads")) {
         int64_t threads = 0;
-        if (!oneValue || !readInteger(valueWord, threads) || threads < 1 || threads > MAX_SEARCH_THREADS) {
-            infoString("Threads takes a number of threads from 1 to %d, not: %s", MAX_SEARCH_THREADS,
-                       value ? valueWord : "(no value)");
+        if (!readSpinValue("Threads", "a number of threads", 1, MAX_SEARCH_THREADS, value, oneValue,
+                           valueWord, threads))
             return;
-        }
         setSearchThreads(int(threads));
     } else if (sameWordIgnoringCase(name, "OwnBook")) {
         if (oneValue && sameWordIgnoringCase(valueWord, "true"))
@@ -279,19 +284,15 @@ static void handleSetoption(const char* line) {
             infoString("Ponder is true or false, not: %s", value ? valueWord : "(no value)");
     } else if (sameWordIgnoringCase(name, "MultiPV")) {
         int64_t lines = 0;
-        if (!oneValue || !readInteger(valueWord, lines) || lines < 1 || lines > UCI_MAX_LINES) {
-            infoString("MultiPV takes a number of lines from 1 to %d, not: %s", UCI_MAX_LINES,
-                       value ? valueWord : "(no value)");
+        if (!readSpinValue("MultiPV", "a number of lines", 1, UCI_MAX_LINES, value, oneValue, valueWord,
+                           lines))
             return;
-        }
         lineCount = int(lines);
     } else if (sameWordIgnoringCase(name, "Move Overhead")) {
         int64_t ms = 0;
-        if (!oneValue || !readInteger(valueWord, ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD_MS) {
-            infoString("Move Overhead takes milliseconds from 0 to %d, not: %s", MAX_MOVE_OVERHEAD_MS,
-                       value ? valueWord : "(no value)");
+        if (!readSpinValue("Move Overhead", "milliseconds", 0, MAX_MOVE_OVERHEAD_MS, value, oneValue,
+                           valueWord, ms))
             return;
-        }
         moveOverhead = int(ms);
     } else if (sameWordIgnoringCase(name, "Clear Hash")) {
         allocateHashTable();
@@ -304,19 +305,15 @@ static void handleSetoption(const char* line) {
             infoString("UCI_LimitStrength is true or false, not: %s", value ? valueWord : "(no value)");
     } else if (sameWordIgnoringCase(name, "UCI_Elo")) {
         int64_t elo = 0;
-        if (!oneValue || !readInteger(valueWord, elo) || elo < STRENGTH_MIN_ELO || elo > STRENGTH_FULL_ELO) {
-            infoString("UCI_Elo takes a rating from %d to %d, not: %s", STRENGTH_MIN_ELO,
-                       STRENGTH_FULL_ELO, value ? valueWord : "(no value)");
+        if (!readSpinValue("UCI_Elo", "a rating", STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, value, oneValue,
+                           valueWord, elo))
             return;
-        }
         setStrength(Strength.limited, int(elo));
     } else if (sameWordIgnoringCase(name, "Strength Seed")) {
         int64_t seed = 0;
-        if (!oneValue || !readInteger(valueWord, seed) || seed < 0 || seed > int64_t(UCI_MAX_SEED)) {
-            infoString("Strength Seed takes a number from 0 to %u, not: %s", UCI_MAX_SEED,
-                       value ? valueWord : "(no value)");
+        if (!readSpinValue("Strength Seed", "a number", 0, int64_t(UCI_MAX_SEED), value, oneValue, valueWord,
+                           seed))
             return;
-        }
         setStrengthSeed(uint32_t(seed));
     } else if (sameWordIgnoringCase(name, "Strength Thinking Time")) {
         if (oneValue && sameWordIgnoringCase(valueWord, "true"))
