@@ -243,6 +243,20 @@ class RatingFitTest(unittest.TestCase):
         self.assertEqual(ladder.fit_rating([(2400, t)]), (None, None))
 
 
+class LadderEngineTest(unittest.TestCase):
+    def test_uci_engine_runs_through_polyglot_holding_its_threads(self):
+        ladder = load_ladder()
+        with tempfile.TemporaryDirectory() as d:
+            self.assertEqual(ladder.engine_command("/x/vornix64", d), ["/x/vornix64"])
+            engine = ladder.absolute_engine("uci:build/vornix64,Threads=4")
+            self.assertEqual(engine, "uci:" + os.path.abspath("build/vornix64") + ",Threads=4")
+            self.assertEqual(ladder.engine_path(engine), os.path.abspath("build/vornix64"))
+            command = ladder.engine_command(engine, d)
+            ini = open(command[-1]).read()
+            self.assertRegex(ini, r"EngineCommand = \S*uci-fixed-option Threads 4 \S*build/vornix64\n")
+            self.assertIn("Threads = 4\n", ini)
+
+
 def results_file(path, header, games):
     """A ladder's results.tsv: header keys and values, then (opponent, points, note) per game."""
     with open(path, "w") as f:
