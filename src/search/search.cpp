@@ -398,6 +398,9 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
 }
 
 void resetSearchState() {
+    // The helpers stop first: one that has not yet seen the last search's stop would otherwise
+    // find stopFlag cleared and search on to its depth limit.
+    setSearchThreads(1);
     stopFlag = 0;
     nodeCount = 0;
     searchStartClock = 0;
@@ -407,7 +410,6 @@ void resetSearchState() {
     RootReport = RootReportRecord{};
     SearchProgress = SearchProgressRecord{};
     alphaBetaCalls = 0;
-    setSearchThreads(1);
     std::memset(KillerTable, 0, sizeof KillerTable);
     std::memset(CounterMoveTable, 0, sizeof CounterMoveTable);
     resetStrength();

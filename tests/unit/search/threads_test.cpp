@@ -2,6 +2,8 @@
 // checks on a table move, and root searches with helpers beside them.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -290,6 +292,37 @@ TEST_F(ThreadsTest, NodeBudgetKeepsToOneThread) {
     SearchLimits.nodeLimit = 50000;
     EXPECT_EQ(alone, search(30));
     EXPECT_EQ(aloneNodes, reportedNodes());
+}
+
+void stopAtOnce() { stopFlag = 1; }
+
+// A search stopped at its first look at the input can end before a helper has even woken: the
+// engine's reset as a new session starts must stop that helper, not let it find the stop cleared
+// and search on to the depth limit (it waited for ever). On one processor the helper wakes only
+// once the main search has ended.
+TEST_F(ThreadsTest, ResetStopsAHelperThatHasNotSeenTheStop) {
+    cpu_set_t before;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof before, &before));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    for (int round = 0; round < 5; round++) {
+        setSearchThreads(2);
+        setUp(ROOT_FENS[0]);
+        SearchLimits.timeBudget = NO_TIME_LIMIT;
+        SearchHooks.pollInput = stopAtOnce;
+        EXPECT_TRUE(isLegalRootMove(search(START_SEARCH_LIMITS.depthLimit)));
+        resetSearchState();
+        EXPECT_EQ(1, searchThreads());
+        EXPECT_EQ(0, int(stopFlag));
+    }
+    sched_setaffinity(0, sizeof before, &before);
 }
 
 }  // namespace
