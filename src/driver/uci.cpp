@@ -639,7 +639,8 @@ static void readGo(const char* line, UciGoRecord& go) {
                 infoString("go: %s needs a number, not: %s; left out", found->name, number);
                 continue;
             }
-            *found->field = value;
+            // Never the mark of a number not given, however far below 0.
+            *found->field = std::max(value, UCI_NOT_GIVEN + 1);
         } else if (std::strcmp(word, "infinite") == 0) {
             go.infinite = 1;
         } else if (std::strcmp(word, "ponder") == 0) {

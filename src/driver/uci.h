@@ -18,10 +18,12 @@
 // carries the whole game. The reader's pieces are joined up to this many characters.
 constexpr int UCI_LINE_SIZE = 32768;
 
-constexpr int64_t UCI_NOT_GIVEN = -1;
+// A value that no number of a go line can take: a negative clock (an interface that lags may send
+// -1) is an overdrawn one, not a missing one.
+constexpr int64_t UCI_NOT_GIVEN = INT64_MIN;
 
 // What one `go` asks for. Times in milliseconds; UCI_NOT_GIVEN (0 for movesToGo) where the line
-// does not say.
+// does not say. A negative time or increment counts as 0 on the clock it belongs to.
 struct UciGoRecord {
     int64_t time[2];       // wtime, btime: the clock of each side
     int64_t increment[2];  // winc, binc

@@ -387,6 +387,22 @@ TEST_P(UciTest, ClocksAtZeroAreNoClock) {
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
 }
 
+// A negative clock, as an interface that lags may send, is an overdrawn one: the engine answers
+// by itself with a legal move (-1 was once taken for no clock at all, a search without end).
+TEST_P(UciTest, NegativeClocksAreAnsweredWithoutStop) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    for (const char* go : {"go wtime -1 btime -1\n", "go movetime -1\n",
+                           "go wtime -1 btime -1 winc 0 binc 0 movestogo 5\n",
+                           "go wtime -9223372036854775808 btime 1000\n"}) {
+        SCOPED_TRACE(go);
+        const std::string out = s.search(std::string("position startpos moves e2e4\n") + go, 20000);
+        ASSERT_TRUE(s.ok()) << out;
+        EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(out))) << out;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
 // Set-up positions are searched by their own rights: the en-passant square of the FEN stands for
 // the double push before the position, and a castling right ends when its rook is taken in its
 // corner. Each case alone, then all of them in one write.
