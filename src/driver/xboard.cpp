@@ -19,6 +19,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // The handshake's answer to `protover`: what this engine offers an interface. analyze=1 is the
@@ -51,10 +52,13 @@ static void handleProtover() {
 
 static void handleForce() { EngineState.forceMode = 1; }
 
-// The number is read and not used: the engine always searches on one thread.
+// The threads that search, as UCI's Threads sets them: a number out of 1..MAX_SEARCH_THREADS is
+// taken as the nearer end, an unreadable one changes nothing. Between searches only: during one
+// the line waits for its end (it ends a search on the guess).
 static void handleCores(const char* line) {
-    int cores = 0;
-    if (sscanf(line, "cores %i", &cores) == 1) (void)cores;
+    long long cores = 0;
+    if (sscanf(line, "cores %lli", &cores) != 1) return;
+    setSearchThreads(int(std::clamp<long long>(cores, 1, MAX_SEARCH_THREADS)));
 }
 
 // The first whitespace-delimited word of line, cut to fit word; false when the line has none.
@@ -407,7 +411,6 @@ static bool keepsPondering(CommandId id) {
     case CMD_NOPOST:
     case CMD_HARD:
     case CMD_RANDOM:
-    case CMD_CORES:
     case CMD_WHITE:
     case CMD_BLACK:
     case CMD_STATUS:
@@ -666,6 +669,7 @@ static const char* const HelpLines[] = {
     "otim N           the opponent's clock (not used)\n",
     "sd N             search at most N plies deep\n",
     "memory N         N megabytes of hash table\n",
+    "cores N          search on N threads (1 to 128)\n",
     "ping N           answered pong N\n",
     "result TEXT      the game is over\n",
     "xboard           xboard mode: no prompt from now on\n",

@@ -34,6 +34,7 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Writes text as it stands (add the line feeds yourself). False when the engine's input
     // is closed, for example because it has exited.

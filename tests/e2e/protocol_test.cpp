@@ -1,6 +1,8 @@
 // The command loop and the xboard handshake, through the programs' standard input and output.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <string>
 #include <vector>
 
@@ -94,6 +96,63 @@ TEST_P(ProtocolTest, InterruptSignalIsIgnored) {
     engine.send("protover 2\n");
     std::string out = engine.readUntil("feature done=1\n", 10000, &found);
     EXPECT_TRUE(found) << out;
+    engine.send("quit\n");
+    int status = -1;
+    EXPECT_TRUE(engine.waitExit(10000, &status));
+    EXPECT_EQ(status, 0);
+}
+
+// The threads of a running process, as /proc lists them.
+static int threadCount(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') count++;
+    closedir(dir);
+    return count;
+}
+
+// `cores N` sets the threads that search, as UCI's Threads does: a number out of 1 to 128 is
+// taken as the nearer end, one that cannot be read changes nothing. The program starts on one.
+TEST_P(ProtocolTest, CoresSetsTheThreadsThatSearch) {
+    TempDir dir;
+    EngineProcess engine(GetParam(), dir.path());
+    ASSERT_TRUE(engine.started());
+    bool found = false;
+    engine.send("xboard\nprotover 2\n");
+    engine.readUntil("feature done=1\n", 10000, &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(1, threadCount(engine.pid()));
+    const struct {
+        const char* line;
+        int threads;
+    } cases[] = {
+        {"cores 4", 4}, {"cores x", 4}, {"cores", 4},     {"cores 0", 1},   {"cores 3", 3},
+        {"cores -5", 1}, {"cores 2", 2}, {"cores 999", 128}, {"cores 99999999999", 128}, {"cores 1", 1},
+        {"cores 4", 4},
+    };
+    int ping = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string pong = "pong " + std::to_string(++ping) + "\n";
+        engine.send(std::string(c.line) + "\nping " + std::to_string(ping) + "\n");
+        const std::string out = engine.readUntil(pong, 10000, &found);
+        ASSERT_TRUE(found) << out;
+        EXPECT_EQ(out, pong);
+        EXPECT_EQ(c.threads, threadCount(engine.pid()));
+    }
+    // They search: the game goes on with a legal reply on four threads, then on one.
+    engine.send("new\nsd 6\nusermove e2e4\n");
+    std::string out = engine.readUntil("move ", 30000, &found);
+    ASSERT_TRUE(found) << out;
+    EXPECT_EQ(4, threadCount(engine.pid()));
+    engine.send("cores 1\nusermove d2d4\nping 99\n");
+    out = engine.readUntil("pong 99\n", 30000, &found);
+    ASSERT_TRUE(found) << out;
+    EXPECT_NE(std::string::npos, out.find("move ")) << out;
+    EXPECT_EQ(1, threadCount(engine.pid()));
     engine.send("quit\n");
     int status = -1;
     EXPECT_TRUE(engine.waitExit(10000, &status));

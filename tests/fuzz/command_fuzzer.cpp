@@ -51,6 +51,13 @@ static bool isLargeMemoryLine(const char* line) {
     return std::sscanf(line, " memory %d", &mb) == 1 && (mb > FUZZ_MAX_MEGABYTES || mb < 1);
 }
 
+// A `cores` line asking for more than the fuzzer's few threads is cut down to them.
+static const int FUZZ_MAX_THREADS = 4;
+static bool isLargeCoresLine(const char* line) {
+    long long cores = 0;
+    return std::sscanf(line, " cores %lli", &cores) == 1 && cores > FUZZ_MAX_THREADS;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The engine's diagrams and thinking lines are not wanted here.
     if (!std::freopen("/dev/null", "w", stdout)) return 0;
@@ -75,7 +82,6 @@ static bool isHashOptionLine(const char* line) {
 
 // A `setoption name Threads value N` line asking for more than the fuzzer's few threads is cut
 // down to them; any other value goes through, to be refused.
-static const int FUZZ_MAX_THREADS = 4;
 static bool isLargeThreadsLine(const char* line) {
     char lower[UCI_LINE_SIZE];
     lowerCase(line, lower, sizeof lower);
@@ -161,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             line[n] = '\0';
             if (isEndingCommand(line) || std::strcmp(line, "\n") == 0) continue;
             if (isLargeMemoryLine(line)) std::strcpy(line, "memory 1\n");
+            if (isLargeCoresLine(line)) std::strcpy(line, "cores 4\n");
             queueInputLine(line);
         }
         if (waitingLineCount() == 0) break;
