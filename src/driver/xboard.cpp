@@ -230,8 +230,8 @@ static void lookAtInputDuringAnalysis() {
     }
 }
 
-// The engine is thinking on its move: `?` plays the move found so far; `quit` ends the run at
-// once, and so does the end of the input, after the last waiting line; `result`, `force`, `new`,
+// The engine is thinking on its move: `?` plays the move found so far, and so does the end of
+// the input, after the last waiting line; `quit` ends the run at once; `result`, `force`, `new`,
 // `undo` and `remove` end or change the game, so the move is dropped and the line handled next.
 // Behind a setboard or another move only `quit` still counts: the rest belongs to that position.
 // Every other line (`ping` too, which is answered after the move) waits its turn.
@@ -265,10 +265,9 @@ static void lookAtInputDuringMove() {
         }
         linesSeenBySearch++;
     }
-    if (inputEnded()) {
-        quitRequested = true;
-        stopSearch(INTERRUPT_DROP_MOVE);
-    }
+    // The end of the input, behind every waiting line: the move found so far goes out, as `?`
+    // plays it, and the run ends once the lines still waiting have been handled.
+    if (inputEnded()) stopSearch(INTERRUPT_MOVE_NOW);
 }
 
 // The strength set (search/strength.h), as a comment line an interface passes over.

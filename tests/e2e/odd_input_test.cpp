@@ -177,20 +177,25 @@ TEST_P(OddInput, SeventyLinesDuringASearchHideNothing) {
     EXPECT_TRUE(s.quit());
 }
 
-// The end of the input ends the program at once, whatever it is doing.
+// The end of the input ends the program at once, whatever it is doing. A search for the engine's
+// move plays the move found so far first, and lines that waited behind it are still handled.
 TEST_P(OddInput, EndOfInputEndsTheRunInEveryState) {
     struct EndCase {
         const char* name;
         const char* lines;
         const char* waitFor;  // output that shows the state has been reached
+        int moves;            // move lines after the end of the input
+        const char* after;    // and a piece of what comes after it, "" for nothing
     };
     const EndCase cases[] = {
-        {"waiting", "new\nping 1\n", "pong 1\n"},
-        {"thinking", "new\nst 60\nusermove e2e4\n", "depth score time nodes move\n"},
-        {"pondering", "new\nhard\nst 1\nusermove e2e4\n", "# pondering on"},
-        {"analysing", "new\nforce\nanalyze\n", "depth score time nodes move\n"},
+        {"waiting", "new\nping 1\n", "pong 1\n", 0, ""},
+        {"thinking", "new\nst 60\nusermove e2e4\n", "depth score time nodes move\n", 1, ""},
+        {"pondering", "new\nhard\nst 1\nusermove e2e4\n", "# pondering on", 0, ""},
+        {"analysing", "new\nforce\nanalyze\n", "depth score time nodes move\n", 0, ""},
         {"lines behind a search", "new\nst 60\nusermove e2e4\nping 2\notim 100\n",
-         "depth score time nodes move\n"},
+         "depth score time nodes move\n", 1, "pong 2\n"},
+        {"thinking on four threads", "cores 4\nnew\nst 60\nusermove e2e4\n", "depth score time nodes move\n",
+         1, ""},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,9 +206,41 @@ TEST_P(OddInput, EndOfInputEndsTheRunInEveryState) {
         const std::string out = s.engine().readUntil(c.waitFor, 20000, &found);
         ASSERT_TRUE(found) << out;
         s.engine().closeInput();
+        const std::string rest = s.engine().readToEnd(10000);
         int status = -1;
         EXPECT_TRUE(s.engine().waitExit(10000, &status));
         EXPECT_EQ(0, status);
+        const std::vector<std::string> moves = moveLines(rest);
+        ASSERT_EQ(size_t(c.moves), moves.size()) << rest;
+        if (c.moves == 1) {
+            InterfaceGame game;
+            game.setUp(START_FEN);
+            game.play("e2e4");
+            EXPECT_TRUE(game.isLegal(moves[0])) << rest;
+        }
+        EXPECT_NE(std::string::npos, rest.find(c.after)) << rest;
+        if (c.moves == 1 && c.after[0]) {
+            EXPECT_LT(rest.find("move "), rest.find(c.after)) << rest;
+        }
+    }
+}
+
+// A session piped in whole, at the console and in xboard mode: the input has ended before the
+// engine's search looks at it, and the search's move still goes out, once.
+TEST_P(OddInput, PipedSessionEndsWithTheEnginesMove) {
+    for (const char* input : {"new\nusermove e2e4\n", "xboard\nnew\nusermove e2e4\n",
+                              "xboard\nnew\nlevel 0 5 0\ntime 30000\nusermove e2e4\n",
+                              "cores 2\nnew\nusermove e2e4\n"}) {
+        SCOPED_TRACE(input);
+        const SessionResult r = runSession(GetParam(), input);
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(0, r.exitStatus);
+        const std::vector<std::string> moves = moveLines(r.output);
+        ASSERT_EQ(1u, moves.size()) << r.output;
+        InterfaceGame game;
+        game.setUp(START_FEN);
+        game.play("e2e4");
+        EXPECT_TRUE(game.isLegal(moves[0])) << r.output;
     }
 }
 
