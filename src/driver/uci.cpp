@@ -744,6 +744,7 @@ static void handleGo(const char* line) {
     UciInfo.mateLimit = go.mate == UCI_NOT_GIVEN ? 0 : int(std::min<int64_t>(go.mate, MAX_PROOF_MOVES + 1));
     UciInfo.mateShown = 0;
     UciInfo.lineShown = 0;
+    UciInfo.currentMoveShown = 0;
 
     // Analysis (infinite, mate) is at full strength; every other search at the level set.
     const bool atStrength = !go.infinite && go.mate == UCI_NOT_GIVEN;
@@ -769,6 +770,8 @@ static void handleGo(const char* line) {
             guess = guessReply(m);
     }
     if (!mayAnswer()) waitForStop();
+    if (m && UciInfo.lineShown && (UciInfo.lastLine.moves[0] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK))
+        printUciLastLineAgain(reportedNodes());
     printBestMove(m, guess);
 }
 

@@ -14,6 +14,7 @@ struct UciInfoRecord {
     int mateShown;  // such a line has been printed
     int lineShown;  // a best line has been printed since the go began: lastLine holds it
     LineRecord lastLine;  // the best line printed last, its moves legal in turn
+    int currentMoveShown;  // an info currmove line has gone out since that line
 };
 extern UciInfoRecord UciInfo;
 
@@ -28,3 +29,8 @@ void printUciThinking(ThinkingKind kind, int depth, int score, long centiseconds
 
 // Before each root move, once the search has run a second: "info currmove M currmovenumber N".
 void printUciCurrentMove(Move move, int number);
+
+// As the search has ended, before its bestmove: when info currmove lines went out after the best
+// line printed last (a search stopped in an iteration before any line of it), that line again,
+// with the nodes given and the time now, so that the last info line is the line of the move.
+void printUciLastLineAgain(uint64_t nodes);

@@ -231,7 +231,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                findRootMove(list, count, ahead.move) >= 0;
     };
 
-    for (int t = 1; t <= lastIteration; t++) {
+    for (int t = 1; t <= lastIteration && !stopFlag; t++) {
         SearchProgress.depth = t;
         SearchProgress.movesSearched = 0;
         deepestPly = GamePly;

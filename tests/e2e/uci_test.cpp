@@ -656,6 +656,31 @@ TEST_P(UciTest, ShorterMatesRankFirst) {
     EXPECT_TRUE(s.quit());
 }
 
+// A search stopped in the middle of an iteration, after it has told its root moves (info
+// currmove, after the first second): the last line before bestmove is a line of the move, never
+// a currmove of the iteration it could not finish. On several threads, and with MultiPV, where
+// bestmove is the move of the last multipv 1 line.
+TEST_P(UciTest, NothingButBestmoveAfterTheLastLine) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    const char* const position = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6\n";
+    for (const char* options : {"setoption name Threads value 4\n",
+                                "setoption name Threads value 2\nsetoption name MultiPV value 3\n"}) {
+        SCOPED_TRACE(options);
+        s.exchange(options);
+        const std::string out = s.search(std::string(position) + "go movetime 2500\n");
+        ASSERT_TRUE(s.ok()) << out;
+        const std::vector<std::string> lines = splitLines(out);
+        ASSERT_GE(lines.size(), 2u) << out;
+        ASSERT_EQ(0u, lines.back().rfind("bestmove ", 0)) << out;
+        InfoLine last;
+        ASSERT_TRUE(readInfoLine(lines[lines.size() - 2], &last)) << out;
+        EXPECT_EQ(1, last.multiPv) << out;
+        EXPECT_EQ(last.move, bestMove(out)) << out;
+    }
+    EXPECT_TRUE(s.quit());
+}
+
 // bestmove is the move of the last line printed, and ponder that line's second move, wherever a
 // node limit cuts the search short (after a fail high, during a move's search again, between
 // iterations); with the strength limit too, where the move is drawn among several lines.
