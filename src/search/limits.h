@@ -22,6 +22,9 @@ struct SearchLimitsRecord {
     Move onlyMoves[MAX_MOVES] = {};
     // Above 0: the search stops once it has counted this many nodes, as on a spent budget.
     uint32_t nodeLimit = 0;
+    // The iterations the node limit never stops: the first this many are searched to their end
+    // however many nodes they take, so that the move comes from lines searched (0: none).
+    int iterationsBeforeNodeLimit = 0;
     // Above 0: of each iteration's lines only this many best are printed.
     int shownLineCount = 0;
 };
