@@ -231,6 +231,8 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
     if (weakened) {
         if (SearchLimits.nodeLimit == 0 || SearchLimits.nodeLimit > plan.nodeLimit)
             SearchLimits.nodeLimit = plan.nodeLimit;
+        // Every level draws among lines it searched: the first iteration ends whatever it costs.
+        SearchLimits.iterationsBeforeNodeLimit = 1;
         SearchLimits.shownLineCount = std::max(limits.lineCount, 1);
         SearchLimits.lineCount = std::max(limits.lineCount, plan.lineCount);
         // A weaker player knows fewer moves of theory: past them it thinks for itself.

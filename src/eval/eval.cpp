@@ -13,11 +13,25 @@ bool isCheckmate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck)
     return !hasLegalMove(pos, side);
 }
 
+// The squares of a1's colour.
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+
+bool lacksMatingMaterial(const Position& pos) {
+    if (pos.sets[PAWN] | pos.sets[ROOK] | pos.sets[QUEEN]) return false;
+    const Bitboard minors = pos.sets[KNIGHT] | pos.sets[BISHOP];
+    if ((minors & (minors - 1)) == 0) return true;  // at most one minor piece on the board
+    if (pos.sets[KNIGHT]) return false;
+    return (pos.sets[BISHOP] & DARK_SQUARES) == 0 || (pos.sets[BISHOP] & ~DARK_SQUARES) == 0;
+}
+
 Score evaluate(Position& pos, PieceMap pieceMap, Colour side, int sideInCheck) {
     if (sideInCheck && isCheckmate(pos, pieceMap, side, sideInCheck)) {
         const int mate = MATE_SCORE + GamePly;
         return Score(side == BLACK ? mate : -mate);
     }
+    // Neither side can mate: a draw, however the men stand. One test of three sets in all
+    // positions with a pawn, rook or queen.
+    if (lacksMatingMaterial(pos)) return 0;
     // A pawn is blocked by any pawn, or by an enemy man, on the square ahead; a pawn on its last
     // rank has no square ahead (the shift drops it).
     const Bitboard whitePawns = pos.sets[PAWN] & pos.sets[WHITE];

@@ -20,8 +20,12 @@ struct SearchLimitsRecord {
     // answers only with one of them; a list that names no legal move is not used.
     int onlyMoveCount = 0;
     Move onlyMoves[MAX_MOVES] = {};
-    // Above 0: the search stops once it has counted this many nodes, as on a spent budget.
+    // Above 0: the search stops once it has searched this many nodes (every node, internal
+    // deepening's too, as the lines count them), as on a spent budget.
     uint32_t nodeLimit = 0;
+    // The iterations the node limit never stops: the first this many are searched to their end
+    // however many nodes they take, so that the move comes from lines searched (0: none).
+    int iterationsBeforeNodeLimit = 0;
     // Above 0: of each iteration's lines only this many best are printed.
     int shownLineCount = 0;
 };

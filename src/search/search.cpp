@@ -232,8 +232,11 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
 
     if (searchThreadNumber == 0) {
         // Time: the clock is read at every node, so a spent budget is noticed at once; so is a
-        // node budget. The main search alone reads them, and its stop reaches every thread.
-        if (timeBudgetSpent() || (SearchLimits.nodeLimit && nodeCount >= SearchLimits.nodeLimit)) {
+        // node budget, past the iterations it spares. The budget counts every node searched, those
+        // of internal deepening too, as the lines show them. The main search alone reads them, and
+        // its stop reaches every thread.
+        if (timeBudgetSpent() || (SearchLimits.nodeLimit && nodesSearched >= SearchLimits.nodeLimit &&
+                                  SearchProgress.depth > SearchLimits.iterationsBeforeNodeLimit)) {
             stopFlag = 1;
             return 0;
         }

@@ -362,6 +362,35 @@ TEST_P(StrengthTest, LevelsSentInABurstAndTheInputClosedMidSearch) {
     }
 }
 
+// The lowest levels' budget runs out inside the first iteration in a busy middle game: the move
+// still comes from the lines searched, that of the last line shown, and never from the order the
+// moves were listed in before any search (there O-O-O, leaving the queen to the e5 pawn).
+TEST_P(StrengthTest, LowestLevelsPlayAMoveTheySearched) {
+    const char* const fen = "r2qr1k1/pbp2pp1/7p/2Ppp3/3Q1Nnb/P1N2PP1/1P2P2P/R3KB1R w KQ - 0 16";
+    for (int elo : {800, 1100}) {
+        for (int seed = 1; seed <= 3; seed++) {
+            TempDir dir;
+            EngineProcess e(GetParam(), dir.path());
+            e.send("xboard\nprotover 2\nelo " + std::to_string(elo) + "\nelo seed " + std::to_string(seed) +
+                   "\nelo think off\nsetboard " + fen + "\nst 5\npost\ngo\n");
+            bool found = false;
+            const std::string out = e.readUntil("\nmove ", 30000 * timeoutScale(), &found);
+            const std::string move = e.readUntil("\n", 5000 * timeoutScale());
+            e.send("quit\n");
+            ASSERT_TRUE(found) << out;
+            const std::string played = move.substr(0, move.size() - 1);
+            const size_t header = out.find("depth score time nodes move\n");
+            ASSERT_NE(header, std::string::npos) << out;
+            // The lines up to the move's own line, each ending in its line feed.
+            const std::string lines = out.substr(header, out.size() - header - 5);
+            EXPECT_NE(lines.find("\n1 "), std::string::npos) << "no line of depth 1, level " << elo << "\n" << out;
+            const size_t last = lines.rfind(' ', lines.size() - 2);
+            EXPECT_EQ(lines.substr(last + 1, lines.size() - last - 2), played) << "level " << elo << "\n" << out;
+            EXPECT_NE(played, "e1c1") << "level " << elo << " seed " << seed;
+        }
+    }
+}
+
 TEST_P(StrengthTest, SettingsThatCannotBeUsedAreToldAndChangeNothing) {
     Uci uci(GetParam());
     ASSERT_TRUE(uci.ok());

@@ -817,6 +817,24 @@ TEST_P(UciTest, RepetitionThroughTheMoveListScoresZero) {
     EXPECT_EQ(bestMove(out), "g8f6");
 }
 
+// A lone minor piece cannot mate: every line scores the draw, as a stalemate does, while a pawn
+// that the lone king cannot stop still wins.
+TEST_P(UciTest, PositionsNoPlayCanMateInScoreZero) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    for (const char* fen : {"8/8/8/4nk2/8/8/8/2K5 w - - 0 78", "8/8/8/4bk2/8/8/8/2K5 w - - 0 78"}) {
+        const std::string out = s.search(std::string("ucinewgame\nposition fen ") + fen + "\ngo depth 10\n");
+        const std::vector<InfoLine> lines = infoLines(out);
+        ASSERT_EQ(lines.size(), 10u) << out;
+        for (const InfoLine& l : lines) EXPECT_EQ(l.score, "cp 0") << fen << "\n" << out;
+    }
+    const std::string out = s.search("ucinewgame\nposition fen 8/8/8/4bk2/8/8/p7/2K5 b - - 0 78\ngo depth 6\n");
+    const std::vector<InfoLine> lines = infoLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.back().score.substr(0, 3), "cp ") << out;
+    EXPECT_GT(std::stoi(lines.back().score.substr(3)), 500) << out;
+}
+
 TEST_P(UciTest, MovetimeOneSecondAnswersWithinOnePointTwo) {
     UciSession s(GetParam());
     ASSERT_TRUE(s.ok());

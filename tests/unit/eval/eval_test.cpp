@@ -40,9 +40,9 @@ const EvalCase EvalCases[] = {
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0, 0, 18},
     // 1.e4 e5: each pawn is blocked by the other.
     {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", 0, 0, 0},
-    // A king in the enemy half earns the bonus too.
-    {"4k3/8/8/4K3/8/8/8/8 w - - 0 1", 0, 0, 15},
-    {"4k3/8/8/4N3/8/8/8/4K3 w - - 0 1", 0, 0, 440},
+    // A king in the enemy half earns the bonus too (black's pawn on a7: 100).
+    {"4k3/p7/8/4K3/8/8/8/8 w - - 0 1", 0, 0, -85},
+    {"4k3/p7/8/4N3/8/8/8/4K3 w - - 0 1", 0, 0, 340},
     // An enemy king ahead blocks a pawn; a piece of its own colour does not.
     {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", 0, 0, -155},
     {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", 0, 0, -340},
@@ -57,6 +57,43 @@ const EvalCase EvalCases[] = {
     {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", 1, 4, -610},
     {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, 4, 1225},
 };
+
+// Positions no play can mate in are drawn: 0, wherever the men stand. Where mate can still be
+// forced or helped, the ordinary sum.
+struct MaterialCase {
+    const char* fen;
+    bool dead;
+};
+
+const MaterialCase MaterialCases[] = {
+    {"8/8/8/4K3/8/8/8/k7 w - - 0 1", true},
+    {"8/8/8/4nk2/8/8/8/2K5 w - - 0 78", true},
+    {"8/8/8/4bk2/8/8/8/2K5 w - - 0 1", true},
+    {"k7/8/8/8/8/8/8/1BK5 b - - 0 1", true},
+    // Bishops of both sides, or two of one side, all on light squares (b1 c2 d3 f1 h3) or all on
+    // dark ones (a1 c1 e5).
+    {"k7/8/8/8/8/3b4/8/1BK5 w - - 0 1", true},
+    {"k7/8/8/8/8/3b3b/2B5/1BK2B2 w - - 0 1", true},
+    {"k7/8/8/4b3/8/8/8/B1B1K3 w - - 0 1", true},
+    // Bishops on both colours, a knight with another minor piece, or any pawn, rook or queen.
+    {"k7/8/8/4b3/8/8/8/1BK5 w - - 0 1", false},
+    {"k7/8/8/8/8/8/8/1BB1K3 w - - 0 1", false},
+    {"k7/8/8/4n3/8/8/8/1BK5 w - - 0 1", false},
+    {"k7/8/8/4n3/8/8/8/1NK5 w - - 0 1", false},
+    {"k7/8/8/8/8/8/8/1NNK4 w - - 0 1", false},
+    {"k7/8/8/8/8/8/7P/2K5 w - - 0 1", false},
+    {"k7/8/8/8/8/8/8/1RK5 w - - 0 1", false},
+    {"k7/8/8/8/8/8/8/1QK5 w - - 0 1", false},
+};
+
+TEST(Evaluate, PositionsWithoutMatingMaterialAreDrawn) {
+    for (const MaterialCase& c : MaterialCases) {
+        Board b = setUp(c.fen);
+        EXPECT_EQ(lacksMatingMaterial(b.pos), c.dead) << c.fen;
+        if (c.dead) EXPECT_EQ(evaluate(b.pos, b.map, b.side, 0), 0) << c.fen;
+        else EXPECT_NE(evaluate(b.pos, b.map, b.side, 0), 0) << c.fen;
+    }
+}
 
 TEST(Evaluate, ScoresFromWhitesSide) {
     const int savedPly = GamePly;
@@ -118,15 +155,20 @@ TEST(Tables, PlacementReadsTheMirroredSquare) {
     for (int i = 0; i < 64; ++i) EXPECT_EQ(PieceSquare[KING][i], 0);
 }
 
-// The evaluation as the rules state it, square by square from the sets, with no running value.
+// The evaluation as the rules state it, square by square from the sets, with no running value:
+// 0 when no play can mate.
 int evaluateFromScratch(const Position& pos) {
     int sum = 0;
+    int majorsAndPawns = 0, knights = 0, bishopsOnColour[2] = {0, 0};
     for (Square s = 0; s < 64; ++s) {
         const Bitboard bit = SingleBit[s];
         if (!((pos.sets[WHITE] | pos.sets[BLACK]) & bit)) continue;
         const Colour c = (pos.sets[WHITE] & bit) ? WHITE : BLACK;
         PieceType t = PAWN;
         while (!(pos.sets[t] & bit)) ++t;
+        if (t == PAWN || t == ROOK || t == QUEEN) majorsAndPawns++;
+        if (t == KNIGHT) knights++;
+        if (t == BISHOP) bishopsOnColour[((s & 7) + (s >> 3)) & 1]++;
         const int i = c == WHITE ? s ^ 63 : s ^ 7;
         int term = PieceValue[t] + PieceSquare[t][i] + SquareBonus[i];
         if (c == WHITE ? s >= 32 : s < 32) term += ENEMY_HALF_BONUS;
@@ -136,6 +178,9 @@ int evaluateFromScratch(const Position& pos) {
             term -= BLOCKED_PAWN_PENALTY;
         sum += c == WHITE ? term : -term;
     }
+    const int minors = knights + bishopsOnColour[0] + bishopsOnColour[1];
+    if (majorsAndPawns == 0 && (minors <= 1 || (knights == 0 && (!bishopsOnColour[0] || !bishopsOnColour[1]))))
+        return 0;
     return int16_t(uint16_t(sum));
 }
 
