@@ -429,6 +429,11 @@ static void printPonderThinking(const ThinkingLine& t) {
     if (EngineState.postThinking) printXboardAnalysis(t);
 }
 
+// While the engine ponders, the search finishes its lines only while they are posted.
+static void finishPonderLinesIfPosted() {
+    if (SearchHooks.thinking == printPonderThinking) SearchHooks.wholeLines = EngineState.postThinking;
+}
+
 // The guess arrived: the search goes on as the engine's own move, and from now on input is looked
 // at as during any move. What it searched on the opponent's time counts for the move: its budget
 // (from the clock that came with the move) is counted from the start of the ponder search, so
@@ -517,8 +522,7 @@ static void ponderOnGuess() {
     searchInterrupt = INTERRUPT_NONE;
     SearchHooks.pollInput = lookAtInputWhilePondering;
     SearchHooks.thinking = printPonderThinking;
-    // Finished whether posted or not: `post` may come while it ponders.
-    SearchHooks.wholeLines = 1;
+    finishPonderLinesIfPosted();
     const Move r = searchGameMove(SearchLimitsRecord{NO_TIME_LIMIT, EngineState.maxDepth, 1});
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
@@ -552,9 +556,15 @@ static void handleHard() { EngineState.ponder = 1; }
 
 static void handleEasy() { EngineState.ponder = 0; }
 
-static void handlePost() { EngineState.postThinking = 1; }
+static void handlePost() {
+    EngineState.postThinking = 1;
+    finishPonderLinesIfPosted();
+}
 
-static void handleNopost() { EngineState.postThinking = 0; }
+static void handleNopost() {
+    EngineState.postThinking = 0;
+    finishPonderLinesIfPosted();
+}
 
 static void handleNew() {
     startGame(START_POSITION_LINE);
