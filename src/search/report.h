@@ -39,8 +39,8 @@ struct ShownLine {
 constexpr int MATE_SHOWN_BOUND = MATE_SCORE - 1000;
 bool isMateScore(int score);
 
-// The line of rank (0: the best, in the order shown) of the iteration just completed, for a
-// printer of THINKING_ITERATION lines. The line collected by the search is kept while its moves
+// The line of rank (0: the best, in the order shown) of the iteration just completed, as it is
+// handed to a printer of whole lines. The line collected by the search is kept while its moves
 // are legal; where it ends early it goes on with the transposition table's moves while they are
 // legal and no position repeats, and then with a small search of its own for the depth left, so
 // that it holds at least half the iteration's depth in moves unless the game ends in it (mate,
