@@ -4,6 +4,7 @@
 #include "driver/game.h"
 #include "driver/selftest.h"
 #include "driver/state.h"
+#include "driver/thinking.h"
 #include "board/target.h"
 #include "driver/timecontrol.h"
 #include "search/limits.h"
@@ -32,6 +33,7 @@ void runTacticalTest() {
     EngineState.maxDepth = 9;
     SearchLimits.timeBudget = SELFTEST_BUDGET;
     SearchLimits.consultBook = 1;
+    SearchHooks.thinking = printXboardThinking;
     std::printf("Doing BK Test 01:\n");
 
     int solved = 0;

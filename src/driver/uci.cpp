@@ -752,7 +752,7 @@ static void handleGo(const char* line) {
         Strength.announced = 1;
         infoString("strength %d Elo, seed %u", Strength.elo, Strength.gameSeed);
     }
-    SearchHooks = {pollDuringSearch, printUciThinking, startNextIterationOnPlan, printUciCurrentMove};
+    SearchHooks = {pollDuringSearch, printUciThinking, startNextIterationOnPlan, printUciCurrentMove, 1};
     const int64_t start = clockMilliseconds();
     const Move m = searchGameMove(limits, atStrength);
     if (!UciSearch.stopRequested) waitOutThinkingTime(go, start);

@@ -1,5 +1,5 @@
-// The info lines of a UCI search: what the search reports (search/report.h), in UCI's words. The
-// UCI front end installs these printers in SearchHooks for its searches.
+// The info lines of a UCI search: the lines the search hands over, with what the UCI front end
+// keeps of them. It installs these printers in SearchHooks for its searches.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,11 @@ struct UciInfoRecord {
 };
 extern UciInfoRecord UciInfo;
 
-// THINKING_ITERATION lines, one per line of the iteration, best first, and the THINKING_PLAYED
-// line (as multipv 1, "lowerbound" after its score when it is one):
-// "info depth D seldepth S multipv K score cp X|mate N nodes N [nps X] hashfull H time T pv M ...".
-// The score is a mate only when its distance is proved (negative when the side to move is
-// mated); an unproved mate is cp at the mate bound. nps only from a time above 0. Nothing for
-// the header and the fail-high lines.
-void printUciThinking(ThinkingKind kind, int depth, int score, long centiseconds, uint64_t nodes,
-                      Move move);
+// The info lines of the iterations, one per line of each, best first, and the line of the move
+// played, as printUciInfoLine (driver/thinking.h) writes them; it keeps the best line printed
+// last and ends a `go mate N` search once it has shown such a mate. Nothing for the header and the
+// fail highs.
+void printUciThinking(const ThinkingLine& t);
 
 // Before each root move, once the search has run a second: "info currmove M currmovenumber N".
 void printUciCurrentMove(Move move, int number);

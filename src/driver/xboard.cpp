@@ -13,10 +13,10 @@
 #include "driver/input.h"
 #include "driver/selftest.h"
 #include "driver/state.h"
+#include "driver/thinking.h"
 #include "driver/timecontrol.h"
 #include "driver/uci.h"
 #include "search/limits.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/threads.h"
@@ -305,7 +305,8 @@ static Move searchWithInput() {
     linesSeenBySearch = 0;
     laterPositionWaits = false;
     SearchHooks.pollInput = analysing ? lookAtInputDuringAnalysis : lookAtInputDuringMove;
-    SearchHooks.thinking = analysing ? printXboardAnalysisLine : nullptr;
+    SearchHooks.thinking = analysing ? printXboardAnalysis : printXboardThinking;
+    SearchHooks.wholeLines = analysing ? 1 : 0;
     // Without a clock the time counts only once the search is deep enough.
     const bool untimed = !analysing && noUsableClock();
     SearchHooks.startNextIteration = untimed ? startNextIterationWithoutClock : nullptr;
@@ -320,6 +321,7 @@ static Move searchWithInput() {
     const Move r = searchGameMove(limits);
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
+    SearchHooks.wholeLines = 0;
     SearchHooks.startNextIteration = nullptr;
     // A search may end before it first looks at the input (a book move, a shallow depth): what
     // waits now is looked at all the same before the move goes out.
@@ -425,9 +427,13 @@ static bool namesGuess(const char* line) {
 }
 
 // Thinking lines while pondering only with `post`, as the protocol has it, with the whole line.
-static void printPonderThinking(ThinkingKind kind, int depth, int score, long centiseconds,
-                                uint64_t nodes, Move move) {
-    if (EngineState.postThinking) printXboardAnalysisLine(kind, depth, score, centiseconds, nodes, move);
+static void printPonderThinking(const ThinkingLine& t) {
+    if (EngineState.postThinking) printXboardAnalysis(t);
+}
+
+// While the engine ponders, the search finishes its lines only while they are posted.
+static void finishPonderLinesIfPosted() {
+    if (SearchHooks.thinking == printPonderThinking) SearchHooks.wholeLines = EngineState.postThinking;
 }
 
 // The guess arrived: the search goes on as the engine's own move, and from now on input is looked
@@ -443,7 +449,8 @@ static void takePonderHit() {
         SearchHooks.startNextIteration = startNextIterationWithoutClock;
     }
     SearchHooks.pollInput = lookAtInputDuringMove;
-    SearchHooks.thinking = nullptr;
+    SearchHooks.thinking = printXboardThinking;
+    SearchHooks.wholeLines = 0;
     linesSeenBySearch = 0;
     laterPositionWaits = false;
 }
@@ -517,9 +524,11 @@ static void ponderOnGuess() {
     searchInterrupt = INTERRUPT_NONE;
     SearchHooks.pollInput = lookAtInputWhilePondering;
     SearchHooks.thinking = printPonderThinking;
+    finishPonderLinesIfPosted();
     const Move r = searchGameMove(SearchLimitsRecord{NO_TIME_LIMIT, EngineState.maxDepth, 1});
     SearchHooks.pollInput = nullptr;
     SearchHooks.thinking = nullptr;
+    SearchHooks.wholeLines = 0;
     SearchHooks.startNextIteration = nullptr;
     if (ponderHit) {
         // The guess is the game's move now, shown as a user move is.
@@ -549,9 +558,15 @@ static void handleHard() { EngineState.ponder = 1; }
 
 static void handleEasy() { EngineState.ponder = 0; }
 
-static void handlePost() { EngineState.postThinking = 1; }
+static void handlePost() {
+    EngineState.postThinking = 1;
+    finishPonderLinesIfPosted();
+}
 
-static void handleNopost() { EngineState.postThinking = 0; }
+static void handleNopost() {
+    EngineState.postThinking = 0;
+    finishPonderLinesIfPosted();
+}
 
 static void handleNew() {
     startGame(START_POSITION_LINE);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/line.h"
 
 // The limits of the next search. rootSearch takes the depth limit as its argument; a front end
 // keeps the one it means in depthLimit and passes that.
@@ -58,17 +59,29 @@ enum ThinkingKind {
     THINKING_PLAYED,
 };
 
-// The thinking output of one root search: depth, score (centipawns, side to move), the
-// centiseconds since the search began as the report rounds them, nodes, and the move. With
-// several lines (lineCount), THINKING_ITERATION comes once per line, best first; the printer finds
-// the line's rank, its whole line and the selective depth in IterationReport (search/report.h).
-using ThinkingPrinter = void (*)(ThinkingKind kind, int depth, int score, long centiseconds,
-                                 uint64_t nodes, Move move);
+// A thinking line as the search hands it to the front end's printer: finished, so that printing
+// only formats it. With SearchHooks.wholeLines the line of an iteration or of the move played is
+// the whole line the search expects (every move legal in turn, at least half the depth in moves
+// unless the game ends in it) and a mate's distance is proved where it can be (search/report.h);
+// otherwise, and for the header and the fail highs, the line is the move alone.
+struct ThinkingLine {
+    ThinkingKind kind;
+    int depth;
+    int selDepth;   // the deepest alpha-beta node of the iteration, in plies below the root
+    int rank;       // 0: the best line; with several lines (lineCount) each comes in turn, best first
+    int lineCount;  // the lines of the iteration
+    int score;      // centipawns from the view of the side to move at the root; mates as the
+                    // search scores them (MATE_SCORE and the ply)
+    int mateMoves;  // > 0: the side to move mates in this many moves, proved; < 0: it is mated in
+                    // that many; 0: no distance proved
+    bool lowerBound;  // the score is only a bound from below: a fail high, or a move played whose
+                      // search again was cut short
+    uint64_t nodes;   // every thread's, as the line was made
+    double seconds;   // since the search began, as the line goes out (after its proof, if any)
+    LineRecord line;  // the root move first; empty only for the header
+};
 
-// The xboard lines, which the search prints when no printer is installed: the header "depth score
-// time nodes move", and "DEPTH SCORE TIME NODES MOVE" (time in centiseconds) for the others.
-void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint64_t nodes, Move move);
+using ThinkingPrinter = void (*)(const ThinkingLine& line);
 
 // Asked after every completed iteration but the last the depth limit allows, with elapsedSeconds
 // just read: false ends the search there, with that iteration's move. A front end that plans its
@@ -77,11 +90,14 @@ using IterationGate = bool (*)(int depthCompleted);
 
 struct SearchHooksRecord {
     void (*pollInput)();       // nullptr: no input is looked at during the search
-    ThinkingPrinter thinking;  // nullptr: the xboard lines "depth score time nodes move"
+    ThinkingPrinter thinking;  // nullptr: no thinking output
     IterationGate startNextIteration = nullptr;  // nullptr: every iteration up to the depth limit starts
     // Called before the search of each root move of an iteration with the move and its number in
     // the iteration's order (from 1). The same rules as for pollInput hold, except that it may print.
     void (*rootMove)(Move move, int number) = nullptr;
+    // 1: the printer shows whole lines, which the search finishes before it hands them over; 0:
+    // it shows only their first move, and the search spends nothing on the rest.
+    int wholeLines = 0;
 };
 extern SearchHooksRecord SearchHooks;
 

@@ -1,13 +1,10 @@
 #include "search/report.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "board/check.h"
 #include "board/history.h"
 #include "board/makemove.h"
-#include "board/movetext.h"
-#include "board/target.h"
 #include "movegen/movegen.h"
 #include "search/linesearch.h"
 #include "search/mateproof.h"
@@ -269,59 +266,41 @@ void showPlayedLine(ShownLine& shown) {
                    !IterationReport.playedLowerBound, shown);
 }
 
+void handThinkingLine(ThinkingKind kind, int depth, int score, Move move) {
+    if (!SearchHooks.thinking) return;
+    static ThinkingLine t;
+    static ShownLine shown;
+    t.kind = kind;
+    t.depth = depth;
+    t.selDepth = IterationReport.selDepth;
+    t.rank = kind == THINKING_ITERATION ? IterationReport.rank : 0;
+    t.lineCount = IterationReport.lineCount > 0 ? IterationReport.lineCount : 1;
+    t.score = score;
+    t.mateMoves = 0;
+    t.lowerBound = kind == THINKING_FAIL_HIGH || (kind == THINKING_PLAYED && IterationReport.playedLowerBound);
+    t.nodes = reportedNodes();
+    t.seconds = elapsedSeconds;
+    t.line.length = kind == THINKING_HEADER ? 0 : 1;
+    t.line.moves[0] = move;
+    if (SearchHooks.wholeLines && (kind == THINKING_ITERATION || kind == THINKING_PLAYED)) {
+        if (kind == THINKING_ITERATION)
+            showLine(t.rank, shown);
+        else
+            showPlayedLine(shown);
+        t.score = shown.score;
+        t.mateMoves = shown.mateMoves;
+        if (shown.line.length > 0) t.line = shown.line;
+        // The time as the line goes out, after the proof of a mate if there was one.
+        t.seconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
+    }
+    SearchHooks.thinking(t);
+}
+
 void printPlayedLine(int depth, int score, const LineRecord& line, bool lowerBound) {
     IterationReport.played = line;
     IterationReport.playedDepth = depth;
     IterationReport.playedScore = score;
     IterationReport.playedLowerBound = lowerBound ? 1 : 0;
     elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
-    const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
-    const Move m = line.length > 0 ? line.moves[0] : 0;
-    if (SearchHooks.thinking)
-        SearchHooks.thinking(THINKING_PLAYED, depth, score, centiseconds, reportedNodes(), m);
-    else
-        printXboardThinkingLine(THINKING_PLAYED, depth, plainScore(score), centiseconds, reportedNodes(), m);
-}
-
-constexpr int XBOARD_MATE_SCORE = 100000;
-
-int xboardScore(const ShownLine& shown) {
-    if (shown.mateMoves > 0) return XBOARD_MATE_SCORE + shown.mateMoves;
-    if (shown.mateMoves < 0) return -XBOARD_MATE_SCORE + shown.mateMoves;
-    if (shown.score >= MATE_SHOWN_BOUND) return MATE_SCORE;
-    if (shown.score <= -MATE_SHOWN_BOUND) return -MATE_SCORE;
-    return shown.score;
-}
-
-int plainScore(int score) {
-    if (score >= MATE_SHOWN_BOUND) return MATE_SCORE + GamePly;
-    if (score <= -MATE_SHOWN_BOUND) return -(MATE_SCORE + GamePly);
-    return score;
-}
-
-void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint64_t nodes, Move move) {
-    // Analysis plays nothing, and a search on a guess that did not come is thrown away.
-    if (kind == THINKING_PLAYED) return;
-    if (kind != THINKING_ITERATION) {
-        if (score >= MATE_SHOWN_BOUND) score = MATE_SCORE;
-        if (score <= -MATE_SHOWN_BOUND) score = -MATE_SCORE;
-        printXboardThinkingLine(kind, depth, score, centiseconds, nodes, move);
-        return;
-    }
-    static ShownLine shown;
-    showLine(IterationReport.rank, shown);
-    std::printf("%i %i %li %llu", depth, xboardScore(shown), centiseconds,
-                static_cast<unsigned long long>(nodes));
-    char text[6];
-    for (int i = 0; i < shown.line.length; i++) {
-        moveText(shown.line.moves[i], text);
-        std::printf(" %s", text);
-    }
-    if (shown.line.length == 0) {
-        moveText(move, text);
-        std::printf(" %s", text);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+    handThinkingLine(THINKING_PLAYED, depth, score, line.length > 0 ? line.moves[0] : 0);
 }

@@ -1,6 +1,6 @@
-// What the thinking printers may show beside a line's numbers: the lines of the iteration just
-// completed, best first, and for each the moves that can be shown and its distance to mate.
-// The root search fills it; a printer installed in SearchHooks reads it while it is called.
+// The lines of the iteration just completed, best first, as the search collected them, and how
+// they are finished for the thinking output: the moves that can be shown and the distance to mate.
+// The root search fills the report and hands the finished lines to the front end's printer.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include "search/limits.h"
 #include "search/line.h"
 
-// The root search's account of its iteration, for the printer it calls.
+// The root search's account of its iteration, from which its thinking lines are made.
 struct IterationReportRecord {
     int depth;      // the iteration's depth
     int lineCount;  // the lines of the completed iteration (the MultiPV number, at most the moves)
-    int rank;       // the line the printer is called for now: 0 is the best
+    int rank;       // the line being handed to the printer now: 0 is the best
     int selDepth;   // the deepest alpha-beta node of the iteration, in plies below the root
     int scores[MAX_MOVES];
     LineRecord lines[MAX_MOVES];  // each line as the search collected it, its root move first
@@ -39,8 +39,8 @@ struct ShownLine {
 constexpr int MATE_SHOWN_BOUND = MATE_SCORE - 1000;
 bool isMateScore(int score);
 
-// The line of rank (0: the best, in the order shown) of the iteration just completed, for a
-// printer of THINKING_ITERATION lines. The line collected by the search is kept while its moves
+// The line of rank (0: the best, in the order shown) of the iteration just completed, as it is
+// handed to a printer of whole lines. The line collected by the search is kept while its moves
 // are legal; where it ends early it goes on with the transposition table's moves while they are
 // legal and no position repeats, and then with a small search of its own for the depth left, so
 // that it holds at least half the iteration's depth in moves unless the game ends in it (mate,
@@ -57,24 +57,15 @@ int shownLineRank(int shown);
 // The line of the last THINKING_PLAYED print, as showLine gives a line of the iteration.
 void showPlayedLine(ShownLine& shown);
 
-// Prints the line of the move the search plays (THINKING_PLAYED) through the installed printer,
-// else in the xboard form: depth, score and the time and nodes so far, the line's first move.
+// Hands one thinking line to the printer installed in SearchHooks (nothing when none is): the
+// depth, score and move the root search gives, the nodes and time so far, and for an iteration
+// (IterationReport.rank) or the move played the line finished as showLine and showPlayedLine give
+// it when the printer shows whole lines.
+void handThinkingLine(ThinkingKind kind, int depth, int score, Move move);
+
+// Hands over the line of the move the search plays (THINKING_PLAYED): depth, score and whether
+// that score is only a lower bound, kept in IterationReport for showPlayedLine.
 void printPlayedLine(int depth, int score, const LineRecord& line, bool lowerBound);
-
-// The score of a shown line for the xboard protocol's thinking output: centipawns, or 100000 + N
-// for mate in N and -100000 - N when mated in N; a mate whose distance is not proved stays at the
-// mate bound (MATE_SCORE, or -MATE_SCORE).
-int xboardScore(const ShownLine& shown);
-
-// A score as the xboard protocol's plain thinking lines and the eval line show it: a mate, proved
-// or not, at MATE_SCORE + GamePly (negated when mated), every other score as it is.
-int plainScore(int score);
-
-// The analysis printer of the xboard protocol: "DEPTH SCORE TIME NODES PV" with the whole line and
-// scores as xboardScore gives them for the iterations; the header and the fail-high lines as
-// printXboardThinkingLine prints them (a fail high knows only its move).
-void printXboardAnalysisLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint64_t nodes, Move move);
 
 // Called by the root search: the position it searches, before its first iteration. The game's key
 // history up to GamePly must be in place.

@@ -2,8 +2,6 @@
 #include <cstdio>
 
 #include "board/makemove.h"
-#include "board/movetext.h"
-#include "board/target.h"
 #include "book/book.h"
 #include "movegen/movegen.h"
 #include "board/history.h"
@@ -17,30 +15,6 @@
 
 static void refreshElapsed() {
     elapsedSeconds = double(clockMilliseconds() - searchStartClock) / 1000.0;
-}
-
-void printXboardThinkingLine(ThinkingKind kind, int depth, int score, long centiseconds,
-                             uint64_t nodes, Move move) {
-    if (kind == THINKING_HEADER) {
-        std::printf("depth score time nodes move\n");
-        return;
-    }
-    char text[6];
-    moveText(move, text);
-    std::printf("%i %i %li %llu %s\n", depth, score, centiseconds, static_cast<unsigned long long>(nodes),
-                text);
-    std::fflush(stdout);
-}
-
-// One thinking line, through the front end's printer when it installed one, else in the xboard
-// form.
-static void printThinkingLine(ThinkingKind kind, int depth, int score, Move m) {
-    const long centiseconds = secondsToReportInteger(elapsedSeconds * 100.0);
-    if (SearchHooks.thinking) {
-        SearchHooks.thinking(kind, depth, score, centiseconds, reportedNodes(), m);
-        return;
-    }
-    printXboardThinkingLine(kind, depth, plainScore(score), centiseconds, reportedNodes(), m);
 }
 
 // The move the table holds for the position with key, 0 for none.
@@ -75,7 +49,7 @@ static inline void announceRootMove(Move m, int number) {
     if (SearchHooks.rootMove) SearchHooks.rootMove(m, number);
 }
 
-// The iteration's lines go to the report; the printer is called for each, best first.
+// The iteration's lines go to the report, and each to the printer, best first.
 static void printIterationLines(int depth, const Move* moves, int lines) {
     IterationReport.depth = depth;
     IterationReport.lineCount = lines;
@@ -83,7 +57,7 @@ static void printIterationLines(int depth, const Move* moves, int lines) {
     const int printed = SearchLimits.shownLineCount > 0 ? std::min(lines, SearchLimits.shownLineCount) : lines;
     for (int k = 0; k < printed; k++) {
         IterationReport.rank = k;
-        printThinkingLine(THINKING_ITERATION, depth, IterationReport.scores[k], moves[k]);
+        handThinkingLine(THINKING_ITERATION, depth, IterationReport.scores[k], moves[k]);
     }
     IterationReport.rank = 0;
 }
@@ -176,7 +150,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
     Move bestReply = 0, replyToReturn = 0;
 
     beginIterationReport(pos, pieceMap, side, lastMove);
-    printThinkingLine(THINKING_HEADER, 0, 0, 0);
+    handThinkingLine(THINKING_HEADER, 0, 0, 0);
     Score score = -INFINITY_SCORE;
     int completed = 0;
     Score completedScore = score;
@@ -319,7 +293,7 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
                 if (v > score && !stopFlag) {
                     wide = true;
                     refreshElapsed();
-                    printThinkingLine(THINKING_FAIL_HIGH, t, score, m);
+                    handThinkingLine(THINKING_FAIL_HIGH, t, score, m);
                     failHighShown = true;
                     v = Score(-alphaBeta(pos, pieceMap, !side, t - 1, GamePly + 1, m, -INFINITY_SCORE,
                                          Score(-score), 1, 1));

@@ -3,6 +3,7 @@
 // of the engine's own moves as they always were (one move).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -111,17 +112,72 @@ TEST_P(AnalysisTest, AnalyzeWritesMatesAsTheProtocolRecommends) {
     }
 }
 
-// Each depth's iteration line (the last line of the depth: a fail high comes before it) holds at
-// least half the depth in moves. Here depth 8 showed three.
-TEST_P(AnalysisTest, AnalyzeLinesHoldHalfTheirDepth) {
-    const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
-    const std::vector<ThinkingLine> lines = analyse(fen, 8);
-    ASSERT_FALSE(lines.empty());
-    for (size_t i = 0; i < lines.size(); i++) {
-        const ThinkingLine& l = lines[i];
-        if (i + 1 < lines.size() && lines[i + 1].depth == l.depth) continue;
-        EXPECT_GE(2 * l.moves.size(), size_t(l.depth)) << l.depth;
-        EXPECT_EQ(int(l.moves.size()), legalInTurn(fen, l.moves)) << l.depth;
+// The info lines of a UCI `go depth D` of fen, as the xboard lines: depth, score (a mate in N as
+// 100000 + N, mated in N as -100000 - N) and the pv.
+std::vector<ThinkingLine> uciLines(const char* program, const std::string& fen, int depth) {
+    TempDir dir;
+    EngineProcess e(program, dir.path());
+    e.send("uci\nposition fen " + fen + "\ngo depth " + std::to_string(depth) + "\n");
+    bool found = false;
+    const std::string out = e.readUntil("bestmove ", 60000, &found);
+    EXPECT_TRUE(found) << out;
+    e.send("quit\n");
+    std::vector<ThinkingLine> lines;
+    for (const std::string& l : splitLines(out)) {
+        const std::vector<std::string> w = words(l);
+        auto at = [&w](const std::string& word) { return std::find(w.begin(), w.end(), word) - w.begin(); };
+        const size_t d = at("depth"), score = at("score"), pv = at("pv");
+        if (w.empty() || w[0] != "info" || pv >= w.size() || score + 2 >= w.size() || d + 1 >= w.size()) continue;
+        long value = std::stol(w[score + 2]);
+        if (w[score + 1] == "mate") value = value > 0 ? 100000 + value : -100000 + value;
+        lines.push_back({std::stoi(w[d + 1]), value, std::vector<std::string>(w.begin() + pv + 1, w.end())});
+    }
+    return lines;
+}
+
+// Every line shown, in xboard's analyze mode and over UCI: its moves legal in turn, at least half
+// its depth of them unless the game ends in them, and a mate's score the distance of its line,
+// which ends in that mate. In xboard's analysis no depth shows two lines: a root move's fail high,
+// whose line and score the search does not know yet, is left out. Here analysis showed
+// "3 -274 0 3020 f6d6", "5 6 2 48186 g5f6" and, at a mate, "4 -29000 0 405 g8h8"; depth 8 of the
+// last case once showed three moves.
+TEST_P(AnalysisTest, EveryLineShownHoldsHalfItsDepthInBothProtocols) {
+    const struct {
+        const char* fen;
+        int depth;
+    } cases[] = {
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 7},  // mate in 3
+        {"rnbqk2r/ppp1bppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR w KQkq - 3 5", 7},
+        {"6k1/8/6K1/8/8/8/8/1R6 b - - 0 1", 7},  // mated in 2
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 8},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ThinkingLine> xboard = analyse(c.fen, c.depth);
+        const std::vector<ThinkingLine> uci = uciLines(GetParam(), c.fen, c.depth);
+        ASSERT_FALSE(xboard.empty()) << c.fen;
+        ASSERT_FALSE(uci.empty()) << c.fen;
+        for (size_t i = 1; i < xboard.size(); i++) EXPECT_LT(xboard[i - 1].depth, xboard[i].depth) << c.fen;
+        for (const std::vector<ThinkingLine>* shown : {&xboard, &uci}) {
+            const char* protocol = shown == &xboard ? "xboard" : "uci";
+            for (const ThinkingLine& l : *shown) {
+                MirrorGame game;
+                ASSERT_TRUE(setupMirror(game, c.fen));
+                size_t legal = 0;
+                for (const std::string& m : l.moves) {
+                    if (!playMirrorMove(game, m)) break;
+                    legal++;
+                }
+                const bool gameEnds = rulesMoveTexts(game).empty();
+                EXPECT_EQ(l.moves.size(), legal) << protocol << " " << c.fen << " depth " << l.depth;
+                EXPECT_TRUE(2 * l.moves.size() >= size_t(l.depth) || gameEnds)
+                    << protocol << " " << c.fen << " depth " << l.depth << ": " << l.moves.size();
+                if (l.score >= 100000 || l.score <= -100000) {
+                    const long n = l.score > 0 ? l.score - 100000 : -100000 - l.score;
+                    EXPECT_EQ(size_t(l.score > 0 ? 2 * n - 1 : 2 * n), l.moves.size()) << protocol << " " << c.fen;
+                    EXPECT_TRUE(gameEnds) << protocol << " " << c.fen;
+                }
+            }
+        }
     }
 }
 

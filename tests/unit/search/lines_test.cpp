@@ -13,6 +13,7 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "driver/game.h"
+#include "driver/thinking.h"
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
@@ -35,14 +36,16 @@ struct SeenLine {
 };
 std::vector<SeenLine> seenLines;
 
-void keepIterationLines(ThinkingKind kind, int depth, int, long, uint64_t, Move) {
-    if (kind != THINKING_ITERATION) return;
+void keepIterationLines(const ThinkingLine& t) {
+    if (t.kind != THINKING_ITERATION) return;
     SeenLine s;
-    s.depth = depth;
-    s.rank = IterationReport.rank;
-    s.lineCount = IterationReport.lineCount;
-    s.selDepth = IterationReport.selDepth;
-    showLine(IterationReport.rank, s.shown);
+    s.depth = t.depth;
+    s.rank = t.rank;
+    s.lineCount = t.lineCount;
+    s.selDepth = t.selDepth;
+    s.shown.score = t.score;
+    s.shown.mateMoves = t.mateMoves;
+    s.shown.line = t.line;
     seenLines.push_back(s);
 }
 
@@ -84,6 +87,7 @@ protected:
 
     Move search(int depth) {
         SearchHooks.thinking = keepIterationLines;
+        SearchHooks.wholeLines = 1;
         testing::internal::CaptureStdout();
         const Move m = rootSearch(GamePosition, GamePieceMap, side, depth, 0);
         testing::internal::GetCapturedStdout();
@@ -314,13 +318,13 @@ TEST_F(LinesTest, ShorterMatesRankAboveLongerOnesAndNoneShowsAsCentipawns) {
     EXPECT_EQ(3, second.line.length);
     EXPECT_EQ(1, shownLineRank(0));
     EXPECT_EQ(0, shownLineRank(1));
-    EXPECT_EQ(100001, xboardScore(first));
+    EXPECT_EQ(100001, xboardScore(first.score, first.mateMoves));
     // Not proved, a score near the bound reads as the bound.
     ShownLine unproved;
     unproved.mateMoves = 0;
     for (int score : {MATE_SCORE - 19, MATE_SCORE + 44, -(MATE_SCORE - 3)}) {
         unproved.score = score;
-        EXPECT_EQ(score > 0 ? MATE_SCORE : -MATE_SCORE, xboardScore(unproved)) << score;
+        EXPECT_EQ(score > 0 ? MATE_SCORE : -MATE_SCORE, xboardScore(unproved.score, unproved.mateMoves)) << score;
         EXPECT_EQ(score > 0 ? MATE_SCORE + GamePly : -(MATE_SCORE + GamePly), plainScore(score)) << score;
     }
     EXPECT_EQ(MATE_SHOWN_BOUND - 1, plainScore(MATE_SHOWN_BOUND - 1));
@@ -328,30 +332,20 @@ TEST_F(LinesTest, ShorterMatesRankAboveLongerOnesAndNoneShowsAsCentipawns) {
 
 // A proof that would run past the move's clock is given up: the mate shows as not proved, and
 // its line is still the search's, legal in turn.
-void showLinesWithTheClockSpent(ThinkingKind kind, int depth, int, long, uint64_t, Move) {
-    if (kind != THINKING_ITERATION) return;
-    const double budget = SearchLimits.timeBudget;
-    SearchLimits.timeBudget = 0.0;
-    SeenLine s;
-    s.depth = depth;
-    s.rank = IterationReport.rank;
-    showLine(IterationReport.rank, s.shown);
-    SearchLimits.timeBudget = budget;
-    seenLines.push_back(s);
-}
-
 TEST_F(LinesTest, NoProofRunsPastTheClock) {
     setUp("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1");  // mate in three
-    SearchHooks.thinking = showLinesWithTheClockSpent;
+    // Lines of one move: nothing is proved during the search.
     testing::internal::CaptureStdout();
     rootSearch(GamePosition, GamePieceMap, side, 8, 0);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(8u, seenLines.size());
-    const SeenLine& last = seenLines.back();
-    EXPECT_GE(last.shown.score, MATE_SCORE);
-    EXPECT_EQ(0, last.shown.mateMoves);
-    EXPECT_EQ(MATE_SCORE, xboardScore(last.shown));
-    EXPECT_EQ(last.shown.line.length, legalPrefix(last.shown.line));
+    SearchLimits.timeBudget = 0.0;
+    ShownLine shown;
+    showLine(0, shown);
+    EXPECT_GE(shown.score, MATE_SCORE);
+    EXPECT_EQ(0, shown.mateMoves);
+    EXPECT_EQ(MATE_SCORE, xboardScore(shown.score, shown.mateMoves));
+    EXPECT_GE(shown.line.length, 1);
+    EXPECT_EQ(shown.line.length, legalPrefix(shown.line));
 }
 
 TEST_F(LinesTest, CollectedMovesThatAreNotLegalAreCutAndTheTableGoesOn) {

@@ -9,6 +9,7 @@
 #include "board/validate.h"
 #include "driver/game.h"
 #include "driver/state.h"
+#include "driver/thinking.h"
 #include "driver/timecontrol.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
@@ -52,10 +53,15 @@ protected:
     }
 
     // Runs a root search and returns its output lines.
+    // The search with the xboard lines of the engine's own moves, unless a test installed a
+    // printer of its own.
     std::vector<std::string> searchLines(int depth, Move* result) {
+        const ThinkingPrinter installed = SearchHooks.thinking;
+        if (!installed) SearchHooks.thinking = printXboardThinking;
         testing::internal::CaptureStdout();
         *result = rootSearch(GamePosition, GamePieceMap, side, depth, 0);
         const std::string out = testing::internal::GetCapturedStdout();
+        SearchHooks.thinking = installed;
         std::vector<std::string> lines;
         size_t start = 0;
         while (start < out.size()) {
@@ -279,8 +285,8 @@ TEST_F(SearchTest, NodeEnteredAfterAStopSearchesNothing) {
 
 // The root moves searched in each completed iteration, as the thinking printer sees them.
 std::vector<int> movesSearchedPerIteration;
-void recordIteration(ThinkingKind kind, int, int, long, uint64_t, Move) {
-    if (kind == THINKING_ITERATION) movesSearchedPerIteration.push_back(SearchProgress.movesSearched);
+void recordIteration(const ThinkingLine& t) {
+    if (t.kind == THINKING_ITERATION) movesSearchedPerIteration.push_back(SearchProgress.movesSearched);
 }
 
 TEST_F(SearchTest, EveryRootMoveIsSearchedOncePerIterationWhenALaterMoveBeatsTheFirst) {
@@ -309,11 +315,11 @@ struct ShownRecord {
 };
 std::vector<ShownRecord> shownLines;
 int failHighsShown = 0;
-void recordShown(ThinkingKind kind, int depth, int, long, uint64_t, Move move) {
-    if (kind == THINKING_HEADER) return;
-    if (kind == THINKING_ITERATION && IterationReport.rank != 0) return;
-    failHighsShown += kind == THINKING_FAIL_HIGH;
-    shownLines.push_back({move, kind, depth, kind == THINKING_PLAYED && IterationReport.playedLowerBound != 0});
+void recordShown(const ThinkingLine& t) {
+    if (t.kind == THINKING_HEADER) return;
+    if (t.kind == THINKING_ITERATION && t.rank != 0) return;
+    failHighsShown += t.kind == THINKING_FAIL_HIGH;
+    shownLines.push_back({t.line.moves[0], t.kind, t.depth, t.kind == THINKING_PLAYED && t.lowerBound});
 }
 // The search stops at the poll of that number, or at the first poll after the fail high of that
 // number, which is mostly during that move's search again.
