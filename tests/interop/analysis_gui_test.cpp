@@ -7,7 +7,8 @@
 // the interface shows is read from the interface itself: PyChess's window through its
 // accessibility interface (AT-SPI, tests/interop/atspi-view), Scid's through Tk's send. The line
 // shown must be one the engine sent after `analyze`: at least three moves, and the depth and the
-// score shown with it. A screenshot of the display is kept with the files of a failed run.
+// score shown with it; in PyChess no message about the engine comes up. A screenshot of the
+// display is kept with the files of a failed run.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -381,6 +382,21 @@ TEST_F(AnalysisInGui, PyChessHintsShowTheEngineLineAndScore) {
     EXPECT_TRUE(header) << "no \"Analysis by Vornix\" in the Hints panel";
     EXPECT_TRUE(lineShown) << "the Hints panel shows \"" << pv << "\"; the engine sent:\n" << logged.text;
     EXPECT_TRUE(scoreShown) << "the Annotation panel shows \"" << score << "\"; the engine sent:\n" << logged.text;
+
+    // PyChess probes the engine with the empty board (setboard 8/8/8/8/8/8/8/8 w - - 0 1) and
+    // shows the engine's error about it to the person unless the error names that FEN ("Warning:
+    // The engine Vornix reports an error: Illegal position" before it did): no such message.
+    const std::string answer = "< tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1";
+    EXPECT_TRUE(waitFor([&] { return readFile(log_).find(answer) != std::string::npos; }, 30000))
+        << "no answer naming the probe's FEN; see " << log_;
+    usleep(3000000);  // time for a message to come up
+    ASSERT_TRUE(look());
+    for (const Element& e : view) {
+        for (const std::string* text : {&e.name, &e.text}) {
+            EXPECT_EQ(std::string::npos, text->find("Illegal position")) << e.window << ": " << *text;
+            EXPECT_EQ(std::string::npos, text->find("reports an error")) << e.window << ": " << *text;
+        }
+    }
 }
 
 // Scid's default layout opens the analysis window of the first engine in its list, not started;
