@@ -11,6 +11,8 @@
 // display is kept with the files of a failed run.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,6 +156,35 @@ bool anyDepthAndScore(const LoggedAnalysis& a, int depth, int score) {
                        [&](const Thinking& t) { return t.depth == depth && t.score == score; });
 }
 
+// The most threads of a running program started in folder (by /proc: its file and its working
+// folder), 0 when none runs.
+int threadsOfEngine(const std::string& program, const std::string& folder) {
+    auto link = [](const std::string& path) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        return n > 0 ? std::string(target, size_t(n)) : std::string();
+    };
+    char realFolder[PATH_MAX];
+    const std::string wanted = realpath(folder.c_str(), realFolder) ? realFolder : folder;
+    int most = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (link("/proc/" + pid + "/exe") != program || link("/proc/" + pid + "/cwd") != wanted) continue;
+        int threads = 0;
+        if (DIR* tasks = opendir(("/proc/" + pid + "/task").c_str())) {
+            while (const dirent* t = readdir(tasks))
+                if (t->d_name[0] != '.') threads++;
+            closedir(tasks);
+        }
+        most = std::max(most, threads);
+    }
+    closedir(proc);
+    return most;
+}
+
 // One element of a window, as atspi-view prints it.
 struct Element {
     std::string window, role, name, text;
@@ -294,8 +325,13 @@ TEST_F(AnalysisInGui, PyChessHintsShowTheEngineLineAndScore) {
     ASSERT_EQ(32u, md5.size());
     writeFile(folder_ + "/config/pychess/engines.json",
               "[{\"name\": \"Vornix\", \"protocol\": \"xboard\", \"command\": \"" + relay +
-                  "\", \"workingDirectory\": \"" + folder_ + "/engine\", \"recheck\": true,"
-                  " \"country\": \"unknown\", \"comment\": \"\", \"level\": 20}]\n");
+                  "\", \"workingDirectory\": \"" + folder_ + "/engine\", \"recheck\": false,"
+                  " \"md5\": \"" + md5 + "\", \"analyze\": true,"
+                  " \"country\": \"unknown\", \"comment\": \"\", \"level\": 20,"
+                  " \"options\": [{\"name\": \"Ponder\", \"type\": \"check\", \"default\": false},"
+                  " {\"name\": \"memory\", \"type\": \"spin\", \"default\": 32, \"min\": 1, \"max\": 4096},"
+                  " {\"name\": \"cores\", \"type\": \"spin\", \"default\": 1, \"min\": 1,"
+                  " \"max\": 64, \"value\": 4}]}]\n");
     writeFile(folder_ + "/config/pychess/config",
               "[General]\n"
               "analyzer_check = True\n"
@@ -377,6 +413,10 @@ TEST_F(AnalysisInGui, PyChessHintsShowTheEngineLineAndScore) {
         }
         return header && lineShown && scoreShown;
     }, 120000);
+    // The engine's Options tab sets cores 4 (here in the settings file): the engine analyses on
+    // four threads.
+    EXPECT_NE(std::string::npos, readFile(log_).find("> cores 4\n")) << "PyChess sent no cores 4; see " << log_;
+    EXPECT_EQ(4, threadsOfEngine(VORNIX64_PATH, folder_ + "/engine"));
     EXPECT_TRUE(logged.analyzeSent) << "PyChess sent no analyze; see " << log_;
     EXPECT_EQ(PYCHESS_FEN, logged.position);
     EXPECT_TRUE(header) << "no \"Analysis by Vornix\" in the Hints panel";
