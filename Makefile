@@ -92,7 +92,7 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 	@echo
 	@case "$(PREFIX)" in \
-	  /usr|/usr/local) echo "xboard adds vornix64 and vornix32 to its engine list when it next starts";; \
+	  /usr|/usr/local) echo "xboard adds vornix64, vornix64 UCI, vornix32 and vornix32 UCI to its engine list when it next starts";; \
 	  *) echo "xboard reads plugin files only under /usr and /usr/local: give it -fcp $(PREFIX)/games/vornix64";; \
 	esac
 	@echo "GNOME Chess reads ~/.config/gnome-chess/engines.conf, when it exists, in place of"

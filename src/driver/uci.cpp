@@ -50,10 +50,12 @@ UciTimePlan uciTimePlan(const UciGoRecord& go, Colour side, int overheadMs) {
     if (go.moveTime == UCI_NOT_GIVEN && !clocked) return plan;
     const double overhead = double(std::clamp(overheadMs, 0, MAX_MOVE_OVERHEAD_MS));
     // Both clocks at zero and nothing to add: the interface keeps no time (a game without a
-    // control), not a flag about to fall.
+    // control), not a flag about to fall. A clock below zero is one that fell; an increment below
+    // zero adds nothing.
     const auto zeroOrAbsent = [](int64_t v) { return v == UCI_NOT_GIVEN || v == 0; };
+    const auto nothingAdded = [](int64_t v) { return v == UCI_NOT_GIVEN || v <= 0; };
     if (go.moveTime == UCI_NOT_GIVEN && zeroOrAbsent(go.time[WHITE]) && zeroOrAbsent(go.time[BLACK]) &&
-        zeroOrAbsent(go.increment[WHITE]) && zeroOrAbsent(go.increment[BLACK])) {
+        nothingAdded(go.increment[WHITE]) && nothingAdded(go.increment[BLACK])) {
         plan.optimum = plan.maximum = NO_CLOCK_SECONDS;
         plan.untimed = 1;
         return plan;

@@ -575,10 +575,26 @@ static void handleNew() {
     EngineState.movesDone = 0;
 }
 
+// "tellusererror Illegal position: FEN", the FEN as the setboard line gave it, cut so that the
+// whole reply fits in a line of the reader (PyChess passes over the reply to its own probe only
+// when it holds the FEN it sent). Without a FEN: "tellusererror Illegal position".
+static void printIllegalPosition(const char* line) {
+    const char* fen = line + strspn(line, " \t");
+    fen += strcspn(fen, " \t");  // the word setboard
+    fen += strspn(fen, " \t");
+    const char* const reply = "tellusererror Illegal position";
+    const int room = LINE_BUFFER_SIZE - 1 - int(strlen(reply)) - 3;  // ": " and the line feed
+    const int length = std::min(int(strcspn(fen, "\r\n")), room);
+    if (length == 0)
+        printf("%s\n", reply);
+    else
+        printf("%s: %.*s\n", reply, length, fen);
+}
+
 // Force mode stays as it was: interfaces load a game with force, setboard and its moves.
 static void handleSetboard(const char* line) {
     if (!startGame(line)) {
-        printf("tellusererror Illegal position\n");
+        printIllegalPosition(line);
         return;
     }
     printBoard(GamePosition, GamePieceMap);

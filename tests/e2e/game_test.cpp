@@ -320,25 +320,25 @@ const BadInputCase BadInputs[] = {
     {"new\nforce", "usermove a2a1", "Illegal move: a2a1\n", GO_FROM_START},
     {"new", "setboard", "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
     {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
-     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
-    {"new", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position\n",
+     "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n",
      NO_POSITION_UNTIL_NEW},
     {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
-     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+     "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1\n", NO_POSITION_UNTIL_NEW},
     {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1",
-     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+     "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1\n", NO_POSITION_UNTIL_NEW},
     {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",
-     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+     "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1\n", NO_POSITION_UNTIL_NEW},
     {"new", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w KQkq - 0 1",
-     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+     "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w KQkq - 0 1\n", NO_POSITION_UNTIL_NEW},
     {"new", "setboard rnbqkbnP/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNR w KQkq - 0 1",
-     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
-    {"new", "setboard 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "tellusererror Illegal position\n",
+     "tellusererror Illegal position: rnbqkbnP/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNR w KQkq - 0 1\n", NO_POSITION_UNTIL_NEW},
+    {"new", "setboard 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "tellusererror Illegal position: 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1\n",
      NO_POSITION_UNTIL_NEW},
     {"new\nusermove e2e4", "setboard 4k3/8/8/8/8/8/8/8 b - - 0 1",
-     "tellusererror Illegal position\n", NO_POSITION_UNTIL_NEW},
+     "tellusererror Illegal position: 4k3/8/8/8/8/8/8/8 b - - 0 1\n", NO_POSITION_UNTIL_NEW},
     // A side to move other than w or b.
-    {"new\nusermove e2e4", "setboard 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "tellusererror Illegal position\n",
+    {"new\nusermove e2e4", "setboard 4k3/8/8/8/8/8/8/4K3 x - - 0 1", "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K3 x - - 0 1\n",
      NO_POSITION_UNTIL_NEW},
 };
 
@@ -382,6 +382,31 @@ TEST_P(GameTest, BadInputGetsAClearReplyAndChangesNothing) {
         }
         EXPECT_TRUE(s.quit());
     }
+}
+
+// The reply to a position that cannot be played names the FEN as it came, without its line end
+// and cut to fit in a line of 255 characters with its line feed: PyChess probes every engine with
+// the empty board and shows an error unless the reply holds the FEN it sent.
+TEST_P(GameTest, IllegalPositionReplyNamesTheFenAsSent) {
+    const std::string longFen = "8/8/8/8/8/8/8/8 w - - 0 1 " + std::string(214, 'x');  // 240 characters
+    const struct {
+        std::string line, reply;
+    } cases[] = {
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1"},
+        {"setboard   k7/8/8/8/8/8/8/8  w - - 0 1\r", "tellusererror Illegal position: k7/8/8/8/8/8/8/8  w - - 0 1"},
+        {"setboard " + longFen, "tellusererror Illegal position: " + longFen.substr(0, 222)},
+        {"setboard", "tellusererror Illegal position"},
+        {"setboard  ", "tellusererror Illegal position"},
+    };
+    XboardSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string reply = s.exchange(c.line + "\n");
+        EXPECT_EQ(c.reply + "\n", reply);
+        EXPECT_LE(reply.size(), 255u);
+    }
+    EXPECT_TRUE(s.quit());
 }
 
 TEST_P(GameTest, SetboardWithoutCountersIsAccepted) {

@@ -97,7 +97,7 @@ TEST_P(OddInput, BareMovesAreJudgedAsUsermoveIs) {
     // Words of another shape are no moves: ignored as before.
     EXPECT_EQ("", s.exchange("e2e4e\nz2z4\ne2\n"));
     // A setboard that cannot be used leaves no position: no start position is made up for it.
-    EXPECT_EQ("tellusererror Illegal position\n", s.exchange("setboard nonsense w - - 0 1\n"));
+    EXPECT_EQ("tellusererror Illegal position: nonsense w - - 0 1\n", s.exchange("setboard nonsense w - - 0 1\n"));
     EXPECT_EQ("Illegal move (no position): e2e4\n", s.exchange("e2e4\n"));
     EXPECT_EQ("Error (no position): go\n", s.exchange("go\n"));
     EXPECT_TRUE(s.quit());

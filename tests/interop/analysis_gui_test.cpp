@@ -7,9 +7,12 @@
 // the interface shows is read from the interface itself: PyChess's window through its
 // accessibility interface (AT-SPI, tests/interop/atspi-view), Scid's through Tk's send. The line
 // shown must be one the engine sent after `analyze`: at least three moves, and the depth and the
-// score shown with it. A screenshot of the display is kept with the files of a failed run.
+// score shown with it; in PyChess no message about the engine comes up. A screenshot of the
+// display is kept with the files of a failed run.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +156,35 @@ bool anyDepthAndScore(const LoggedAnalysis& a, int depth, int score) {
                        [&](const Thinking& t) { return t.depth == depth && t.score == score; });
 }
 
+// The most threads of a running program started in folder (by /proc: its file and its working
+// folder), 0 when none runs.
+int threadsOfEngine(const std::string& program, const std::string& folder) {
+    auto link = [](const std::string& path) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        return n > 0 ? std::string(target, size_t(n)) : std::string();
+    };
+    char realFolder[PATH_MAX];
+    const std::string wanted = realpath(folder.c_str(), realFolder) ? realFolder : folder;
+    int most = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (link("/proc/" + pid + "/exe") != program || link("/proc/" + pid + "/cwd") != wanted) continue;
+        int threads = 0;
+        if (DIR* tasks = opendir(("/proc/" + pid + "/task").c_str())) {
+            while (const dirent* t = readdir(tasks))
+                if (t->d_name[0] != '.') threads++;
+            closedir(tasks);
+        }
+        most = std::max(most, threads);
+    }
+    closedir(proc);
+    return most;
+}
+
 // One element of a window, as atspi-view prints it.
 struct Element {
     std::string window, role, name, text;
@@ -293,8 +325,13 @@ TEST_F(AnalysisInGui, PyChessHintsShowTheEngineLineAndScore) {
     ASSERT_EQ(32u, md5.size());
     writeFile(folder_ + "/config/pychess/engines.json",
               "[{\"name\": \"Vornix\", \"protocol\": \"xboard\", \"command\": \"" + relay +
-                  "\", \"workingDirectory\": \"" + folder_ + "/engine\", \"recheck\": true,"
-                  " \"country\": \"unknown\", \"comment\": \"\", \"level\": 20}]\n");
+                  "\", \"workingDirectory\": \"" + folder_ + "/engine\", \"recheck\": false,"
+                  " \"md5\": \"" + md5 + "\", \"analyze\": true,"
+                  " \"country\": \"unknown\", \"comment\": \"\", \"level\": 20,"
+                  " \"options\": [{\"name\": \"Ponder\", \"type\": \"check\", \"default\": false},"
+                  " {\"name\": \"memory\", \"type\": \"spin\", \"default\": 32, \"min\": 1, \"max\": 4096},"
+                  " {\"name\": \"cores\", \"type\": \"spin\", \"default\": 1, \"min\": 1,"
+                  " \"max\": 64, \"value\": 4}]}]\n");
     writeFile(folder_ + "/config/pychess/config",
               "[General]\n"
               "analyzer_check = True\n"
@@ -376,11 +413,30 @@ TEST_F(AnalysisInGui, PyChessHintsShowTheEngineLineAndScore) {
         }
         return header && lineShown && scoreShown;
     }, 120000);
+    // The engine's Options tab sets cores 4 (here in the settings file): the engine analyses on
+    // four threads.
+    EXPECT_NE(std::string::npos, readFile(log_).find("> cores 4\n")) << "PyChess sent no cores 4; see " << log_;
+    EXPECT_EQ(4, threadsOfEngine(VORNIX64_PATH, folder_ + "/engine"));
     EXPECT_TRUE(logged.analyzeSent) << "PyChess sent no analyze; see " << log_;
     EXPECT_EQ(PYCHESS_FEN, logged.position);
     EXPECT_TRUE(header) << "no \"Analysis by Vornix\" in the Hints panel";
     EXPECT_TRUE(lineShown) << "the Hints panel shows \"" << pv << "\"; the engine sent:\n" << logged.text;
     EXPECT_TRUE(scoreShown) << "the Annotation panel shows \"" << score << "\"; the engine sent:\n" << logged.text;
+
+    // PyChess probes the engine with the empty board (setboard 8/8/8/8/8/8/8/8 w - - 0 1) and
+    // shows the engine's error about it to the person unless the error names that FEN ("Warning:
+    // The engine Vornix reports an error: Illegal position" before it did): no such message.
+    const std::string answer = "< tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1";
+    EXPECT_TRUE(waitFor([&] { return readFile(log_).find(answer) != std::string::npos; }, 30000))
+        << "no answer naming the probe's FEN; see " << log_;
+    usleep(3000000);  // time for a message to come up
+    ASSERT_TRUE(look());
+    for (const Element& e : view) {
+        for (const std::string* text : {&e.name, &e.text}) {
+            EXPECT_EQ(std::string::npos, text->find("Illegal position")) << e.window << ": " << *text;
+            EXPECT_EQ(std::string::npos, text->find("reports an error")) << e.window << ": " << *text;
+        }
+    }
 }
 
 // Scid's default layout opens the analysis window of the first engine in its list, not started;

@@ -120,6 +120,8 @@ TEST(UciPlan, ZeroClocksAreNoClock) {
     go.movesToGo = 0;
     go.time[BLACK] = UCI_NOT_GIVEN;
     EXPECT_EQ(uciTimePlan(go, WHITE).untimed, 1);
+    go.increment[WHITE] = go.increment[BLACK] = -1;  // adds nothing
+    EXPECT_EQ(uciTimePlan(go, WHITE).untimed, 1);
     go.moveTime = 500;  // movetime is a limit of its own
     EXPECT_EQ(uciTimePlan(go, WHITE).untimed, 0);
 }
