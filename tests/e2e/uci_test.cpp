@@ -990,6 +990,12 @@ TEST_P(UciTest, NodeLimitEndsTheSearch) {
     const std::string none = s.search("position startpos moves e2e4\ngo nodes 0\n", 10000);
     ASSERT_TRUE(s.ok()) << none;
     EXPECT_TRUE(isLegal(mirrorOf(START_FEN, {"e2e4"}), bestMove(none))) << none;
+    // In a pawn ending internal deepening does much of the work: its nodes count too, as the
+    // lines show them (they once took the search to 1.3 times the limit here).
+    const std::string ending = s.search("position fen 8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 1\ngo nodes 100000\n", 10000);
+    const std::vector<InfoLine> endingLines = infoLines(ending);
+    ASSERT_FALSE(endingLines.empty()) << ending;
+    EXPECT_LT(endingLines.back().nodes, 100000 + 5000) << ending;
 }
 
 TEST_P(UciTest, OwnBookPlaysFromTheBookUntilSwitchedOff) {
