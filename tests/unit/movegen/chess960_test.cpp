@@ -215,3 +215,17 @@ TEST(Chess960Castling, RightsEndWithMovesFromOrToTheStartSquares) {
 }
 
 }  // namespace
+
+namespace {
+
+// Castling with the king standing still may be the only move, with no king step legal: the
+// any-legal-move test must see it (else a mate or stalemate would be called).
+TEST(Chess960Castling, OnlyMoveIsCastlingWithTheKingStandingStill) {
+    TestBoard b = boardFromFen("k4r2/8/8/8/8/7p/7P/6KR w H - 0 1");
+    MoveList list;
+    ASSERT_EQ(generateLegalMoves(b.pos, b.map, list, b.side, b.lastMove), 1);
+    EXPECT_EQ(textOf(list[0]), "g1h1");
+    EXPECT_TRUE(hasLegalMove(b.pos, b.side));
+}
+
+}  // namespace
