@@ -87,7 +87,8 @@ static inline int addEnPassant(const Position& pos, Move* list, int n, Colour si
 }
 
 // Castling in a Chess960 layout, king side then queen side, by the engine's rule (castlingIsAllowed).
-static int addChess960Castling(const Position& pos, Move* list, int n, Colour side) {
+// Out of line, so that the flattened standard walks stay as they were.
+__attribute__((noinline)) static int addChess960Castling(const Position& pos, Move* list, int n, Colour side) {
     for (int r = castlingRight(side, true); r <= castlingRight(side, false); ++r)
         if ((pos.castleRights & castlingRightBit(r)) && castlingIsAllowed(pos, r, CASTLING_BY_ENGINE))
             list[n++] = withOrderScore(castlingMove(pos, r), CASTLING_SCORE);
