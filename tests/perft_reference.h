@@ -10,7 +10,8 @@
 struct PerftLine {
     std::string fen;
     int depth;
-    uint64_t count;  // under this engine's rules
+    uint64_t count;       // under this engine's rules
+    uint64_t chessCount;  // under the rules of chess
 };
 
 // The lines of the file: FEN ; depth ; count under this engine's rules ; count under the rules of
@@ -22,11 +23,12 @@ inline std::vector<PerftLine> readPerftReference() {
     while (std::getline(in, text)) {
         if (text.empty() || text[0] == '#') continue;
         std::stringstream fields(text);
-        std::string fen, depth, count;
+        std::string fen, depth, count, chessCount;
         std::getline(fields, fen, ';');
         std::getline(fields, depth, ';');
         std::getline(fields, count, ';');
-        lines.push_back({fen, std::stoi(depth), std::stoull(count)});
+        std::getline(fields, chessCount, ';');
+        lines.push_back({fen, std::stoi(depth), std::stoull(count), std::stoull(chessCount)});
     }
     return lines;
 }

@@ -72,14 +72,46 @@ static bool readPlacement(const char* field, Position& pos, PieceMap pieceMap) {
     return true;
 }
 
-static uint64_t readCastling(const char* field) {
-    uint64_t rights = 0;
-    for (const char* c = field; *c != '\0'; ++c) {
-        if (*c == 'K') rights |= CASTLE_WK;
-        else if (*c == 'Q') rights |= CASTLE_WQ;
-        else if (*c == 'k') rights |= CASTLE_BK;
-        else if (*c == 'q') rights |= CASTLE_BQ;
+// The castling field, in either form: X-FEN's K and Q name the outermost rook on that side of the
+// king, a file letter (upper case for white) the rook on that file, as Shredder-FEN writes every
+// right and X-FEN a right whose rook has another rook outside it. A right is granted only when its
+// colour's king stands on its first rank with such a rook beside it on that rank; the first letter
+// for a side wins. Sets pos's castling layout (the standard one when every right granted has the
+// king on the e-file and the rook in the corner) and returns the rights.
+static uint64_t readCastling(const char* field, Position& pos) {
+    int kingFile[2] = {-1, -1}, rookFile[4] = {-1, -1, -1, -1};
+    for (Colour c = WHITE; c <= BLACK; ++c) {
+        const Bitboard king = pos.sets[KING] & pos.sets[c] & (c == WHITE ? 0xFFULL : 0xFFULL << 56);
+        if (king) kingFile[c] = lowestSquare(king) & 7;
     }
+    uint64_t rights = 0;
+    for (const char* ch = field; *ch != '\0'; ++ch) {
+        const char letter = *ch;
+        const bool upper = letter >= 'A' && letter <= 'Z';
+        const Colour c = upper ? WHITE : BLACK;
+        const char lower = upper ? char(letter - 'A' + 'a') : letter;
+        if (kingFile[c] < 0) continue;
+        const Square base = c == WHITE ? SQ_A1 : SQ_A8;
+        const Bitboard rooks = pos.sets[ROOK] & pos.sets[c];
+        const auto rookOn = [&](int file) { return (rooks & (Bitboard(1) << (base + file))) != 0; };
+        int file = -1;
+        if (lower == 'k') {
+            for (int f = 7; f > kingFile[c] && file < 0; --f)
+                if (rookOn(f)) file = f;
+        } else if (lower == 'q') {
+            for (int f = 0; f < kingFile[c] && file < 0; ++f)
+                if (rookOn(f)) file = f;
+        } else if (lower >= 'a' && lower <= 'h' && rookOn(lower - 'a') && lower - 'a' != kingFile[c]) {
+            file = lower - 'a';
+        }
+        if (file < 0) continue;
+        const int r = 2 * c + (file > kingFile[c] ? 0 : 1);
+        if (rookFile[r] >= 0) continue;
+        rookFile[r] = file;
+        rights |= uint64_t(1) << r;
+    }
+    const CastlingLayout layout = buildCastlingLayout(kingFile, rookFile);
+    pos.castling = layout.chess960 ? layout : STANDARD_CASTLING;
     return rights;
 }
 
@@ -134,7 +166,7 @@ bool setupPosition(const char* line, Position& pos, PieceMap pieceMap, Colour& s
     else return false;
     if (inCheck(next, !toMove)) return false;  // the side that just moved left its king attacked
 
-    next.castleRights = rightsWithMenAtHome(readCastling(castling), next);
+    next.castleRights = rightsWithMenAtHome(readCastling(castling, next), next);
     const Move push = doublePushOfField(enPassant, next, toMove);
     next.hashKey = computeKey(next, toMove, push);
     next.manValueSum[WHITE] = computeManValueSum(next, WHITE);

@@ -9,8 +9,10 @@
 // (a missing board or side field, a side other than w or b, a rank of more or fewer than eight
 // squares, not eight ranks, not exactly one king a side, a pawn on the first or last rank, the
 // side not to move in check) it returns false and writes nothing.
-// The castling field grants each of K, Q, k, q wherever it stands, but only while that king and
-// that rook stand on their home squares. The en-passant field names the square passed over by the
+// The castling field may be written as X-FEN (KQkq, with a rook's file letter where another rook
+// stands outside it) or as Shredder-FEN (the rooks' file letters, HAha); each right is granted only
+// while that king and that rook stand on their first rank, and the position's castling layout
+// (board/types.h) is set from where they stand. The en-passant field names the square passed over by the
 // double push that led to the position: *lastMove is that push when the pushed pawn stands in
 // front of the square and the squares it crossed are empty, else 0. The key is the key with that
 // last move, so it holds the file's en-passant key when a pawn of the side to move stands beside.

@@ -7,23 +7,68 @@
 #include "board/types.h"
 #include "board/values.h"
 
-// The rights a move keeps, by square: a right ends when anything moves from or to its king's or
-// its rook's home square, captures included (a rook taken in its corner takes the right with it).
-// A move keeps CastleRightsKept[from] & CastleRightsKept[to]. So a right that is set always has
-// its king and its rook at home, which setup sees to as well.
-inline constexpr uint8_t CastleRightsKept[64] = {
-    15 & ~CASTLE_WQ, 15, 15, 15, 15 & ~(CASTLE_WK | CASTLE_WQ), 15, 15, 15 & ~CASTLE_WK,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15 & ~CASTLE_BQ, 15, 15, 15, 15 & ~(CASTLE_BK | CASTLE_BQ), 15, 15, 15 & ~CASTLE_BK,
-};
+// The rights a move from `from` to `to` keeps: a right ends when anything moves from or to its
+// king's or its rook's start square, captures included (a rook taken in its corner takes the right
+// with it). So a right that is set always has its king and its rook at home, which setup sees to
+// as well.
+inline uint64_t rightsKeptByMove(const Position& pos, Square from, Square to) {
+    return pos.castling.rightsKept[from] & pos.castling.rightsKept[to];
+}
 
-inline uint64_t rightsKeptByMove(Square from, Square to) {
-    return CastleRightsKept[from] & CastleRightsKept[to];
+// Castling in a Chess960 layout, as the king taking its own rook on rookFrom: both leave their
+// squares, then the king lands on the g- or c-file and the rook on the f- or d-file (either may
+// land where the other stood, or stay). key holds the turn and en-passant work done so far.
+inline void makeChess960Castling(Position& pos, PieceMap pieceMap, Square kingFrom, Square rookFrom,
+                                 Colour mover, bool updateKey, Key key) {
+    const bool kingSide = rookFrom > kingFrom;
+    const Square base = kingFrom & 56;
+    const Square kingTo = base + (kingSide ? 6 : 2), rookTo = base + (kingSide ? 5 : 3);
+    pos.sets[mover] &= ClearBit[kingFrom] & ClearBit[rookFrom];
+    pos.sets[KING] &= ClearBit[kingFrom];
+    pos.sets[ROOK] &= ClearBit[rookFrom];
+    pieceMap[kingFrom] = EMPTY;
+    pieceMap[rookFrom] = EMPTY;
+    pos.sets[mover] |= SingleBit[kingTo] | SingleBit[rookTo];
+    pos.sets[KING] |= SingleBit[kingTo];
+    pos.sets[ROOK] |= SingleBit[rookTo];
+    pieceMap[kingTo] = KING;
+    pieceMap[rookTo] = ROOK;
+    const uint64_t rightsBefore = pos.castleRights;
+    pos.castleRights &= rightsKeptByMove(pos, kingFrom, rookFrom);
+    if (updateKey) {
+        key ^= pieceKey(KING, mover, kingFrom) ^ pieceKey(KING, mover, kingTo) ^
+               pieceKey(ROOK, mover, rookFrom) ^ pieceKey(ROOK, mover, rookTo);
+        pos.manValueSum[mover] += manValue(KING, mover, kingTo) - manValue(KING, mover, kingFrom) +
+                                  manValue(ROOK, mover, rookTo) - manValue(ROOK, mover, rookFrom);
+        if (pos.castleRights != rightsBefore) key ^= castleKeys(rightsBefore ^ pos.castleRights);
+        if (mover == BLACK) key ^= Random64[RANDOM_TURN];
+        pos.hashKey = key;
+    }
+}
+
+// Takes back makeChess960Castling.
+inline void unmakeChess960Castling(Position& pos, PieceMap pieceMap, Move m, Colour mover,
+                                   bool restoreKey, Key savedKey) {
+    const Square kingFrom = moveFrom(m), rookFrom = moveTo(m);
+    const bool kingSide = rookFrom > kingFrom;
+    const Square base = kingFrom & 56;
+    const Square kingTo = base + (kingSide ? 6 : 2), rookTo = base + (kingSide ? 5 : 3);
+    pos.sets[mover] &= ClearBit[kingTo] & ClearBit[rookTo];
+    pos.sets[KING] &= ClearBit[kingTo];
+    pos.sets[ROOK] &= ClearBit[rookTo];
+    pieceMap[kingTo] = EMPTY;
+    pieceMap[rookTo] = EMPTY;
+    pos.sets[mover] |= SingleBit[kingFrom] | SingleBit[rookFrom];
+    pos.sets[KING] |= SingleBit[kingFrom];
+    pos.sets[ROOK] |= SingleBit[rookFrom];
+    pieceMap[kingFrom] = KING;
+    pieceMap[rookFrom] = ROOK;
+    pos.castleRights = movePrevCastleRights(m);
+    if (restoreKey) {
+        pos.hashKey = savedKey;
+        pos.manValueSum[mover] -= manValue(KING, mover, kingTo) - manValue(KING, mover, kingFrom) +
+                                  manValue(ROOK, mover, rookTo) - manValue(ROOK, mover, rookFrom);
+    }
 }
 
 // Plays m for mover. With updateKey, hashKey becomes the key of the new position (the other side
@@ -48,6 +93,11 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
     const Bitboard toBit = SingleBit[to], fromClear = ClearBit[from];
 
     if (piece == KING) {
+        // Chess960-layout castling first: its rook may stand two squares from the king.
+        if (capsq == from) {
+            makeChess960Castling(pos, pieceMap, from, to, mover, updateKey, key);
+            return;
+        }
         Square rookFrom = -1, rookTo = -1;
         if (to - from == 2) {
             rookFrom = from + 3;
@@ -85,7 +135,7 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
     pieceMap[to] = placed;
     pieceMap[from] = EMPTY;
 
-    pos.castleRights &= rightsKeptByMove(from, to);
+    pos.castleRights &= rightsKeptByMove(pos, from, to);
 
     if (updateKey) {
         pos.manValueSum[mover] += manValue(placed, mover, to) - manValue(piece, mover, from);
@@ -117,6 +167,11 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
     const Bitboard toClear = ClearBit[to], fromBit = SingleBit[from];
 
     if (piece == KING) {
+        // Chess960-layout castling first: its rook may stand two squares from the king.
+        if (capsq == from) {
+            unmakeChess960Castling(pos, pieceMap, m, mover, restoreKey, savedKey);
+            return;
+        }
         Square rookFrom = -1, rookTo = -1;
         if (to - from == 2) {
             rookFrom = from + 3;

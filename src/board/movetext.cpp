@@ -1,5 +1,11 @@
 #include "board/movetext.h"
 
+#include <cstring>
+
+#include "board/castling.h"
+
+CastlingTextForm CastlingText = CASTLING_AS_KING_MOVE;
+
 static bool isFile(char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(char c) { return c >= '1' && c <= '8'; }
 
@@ -38,7 +44,17 @@ Move parseMoveText(const char* text, const Position& pos, const PieceMap pieceMa
 }
 
 void moveText(Move m, char out[6]) {
-    const Square from = moveFrom(m), to = moveTo(m);
+    const Square from = moveFrom(m);
+    Square to = moveTo(m);
+    if (CastlingText != CASTLING_AS_KING_MOVE && isCastlingMove(m)) {
+        const bool kingSide = to > from;
+        if (CastlingText == CASTLING_AS_O_O) {
+            std::strcpy(out, kingSide ? "O-O" : "O-O-O");
+            return;
+        }
+        // The standard layout's two-square step: its rook stands in the corner.
+        if (moveCaptureSquare(m) != from) to = kingSide ? from + 3 : from - 4;
+    }
     out[0] = char('a' + (from & 7));
     out[1] = char('1' + (from >> 3));
     out[2] = char('a' + (to & 7));

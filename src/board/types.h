@@ -27,6 +27,61 @@ constexpr Square SQ_A8 = 56, SQ_C8 = 58, SQ_E8 = 60, SQ_G8 = 62, SQ_H8 = 63;
 constexpr Bitboard RANK_4_MASK = 0xFF000000ULL;
 constexpr Bitboard RANK_5_MASK = 0xFF00000000ULL;
 
+// Where each side's king and castling rooks start, and what castling needs, for the position's
+// game: the standard array's by default, set from the castling field by setup (Chess960 arrays
+// and other layouts). Rights are indexed 0..3 as CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ.
+//   rightsKept[s]   the rights a move from or to s keeps: a right ends when anything moves from
+//                   or to its king's or its rook's start square, captures included
+//   mustBeEmpty[r]  the squares the king and the rook pass over or land on, king and rook aside
+//   kingPath[r]     the king's square, the squares it passes over and its destination
+//   engineSafe[r]   kingPath and every square from the king's to the rook's, both included: the
+//                   squares the engine's own generator wants unattacked
+//   chess960        some right has its king or rook off the standard squares: castling is then
+//                   made and written as the king taking its own rook
+struct CastlingLayout {
+    uint8_t rightsKept[64];
+    Bitboard mustBeEmpty[4];
+    Bitboard kingPath[4];
+    Bitboard engineSafe[4];
+    int8_t kingFrom[2];
+    int8_t rookFrom[4];
+    uint16_t chess960;  // two bytes: the record has no padding, so positions compare bytewise
+};
+
+// The layout for kings on kingFile[colour] and the rook of right r on rookFile[r] (-1: no rook,
+// the right is not used). chess960 is set when a rook or king stands off the standard squares.
+constexpr CastlingLayout buildCastlingLayout(const int (&kingFile)[2], const int (&rookFile)[4]) {
+    CastlingLayout c{};
+    for (int s = 0; s < 64; ++s) c.rightsKept[s] = 15;
+    for (int r = 0; r < 4; ++r) {
+        const int colour = r >> 1, base = colour == 0 ? 0 : 56;
+        const bool kingSide = (r & 1) == 0;
+        const int k = base + kingFile[colour];
+        c.kingFrom[colour] = int8_t(kingFile[colour] < 0 ? -1 : k);
+        c.rookFrom[r] = int8_t(rookFile[r] < 0 ? -1 : base + rookFile[r]);
+        if (rookFile[r] < 0 || kingFile[colour] < 0) continue;
+        const int rook = base + rookFile[r];
+        const int kingTo = base + (kingSide ? 6 : 2), rookTo = base + (kingSide ? 5 : 3);
+        const auto span = [](int a, int b) {
+            Bitboard m = 0;
+            for (int s = a < b ? a : b; s <= (a < b ? b : a); ++s) m |= Bitboard(1) << s;
+            return m;
+        };
+        const Bitboard ends = (Bitboard(1) << k) | (Bitboard(1) << rook);
+        c.mustBeEmpty[r] = (span(k, kingTo) | span(rook, rookTo)) & ~ends;
+        c.kingPath[r] = span(k, kingTo);
+        c.engineSafe[r] = span(k, kingTo) | span(k, rook);
+        c.rightsKept[k] = uint8_t(c.rightsKept[k] & ~(3u << (2 * colour)));
+        c.rightsKept[rook] = uint8_t(c.rightsKept[rook] & ~(1u << r));
+        if (kingFile[colour] != 4 || rookFile[r] != (kingSide ? 7 : 0)) c.chess960 = 1;
+    }
+    return c;
+}
+
+constexpr int STANDARD_KING_FILES[2] = {4, 4};
+constexpr int STANDARD_ROOK_FILES[4] = {7, 0, 7, 0};
+constexpr CastlingLayout STANDARD_CASTLING = buildCastlingLayout(STANDARD_KING_FILES, STANDARD_ROOK_FILES);
+
 // The board. sets[WHITE] and sets[BLACK] hold each colour's men, sets[PAWN]..sets[KING] each type's
 // men of both colours. The side to move, an en-passant square and the move counters are not kept
 // here: the side is passed to every operation, en passant is derived from the last move played.
@@ -37,6 +92,7 @@ struct Position {
     uint64_t castleRights;  // CASTLE_* bits
     Key hashKey;
     int32_t manValueSum[2];
+    CastlingLayout castling = STANDARD_CASTLING;
 };
 
 // The piece type on every square (EMPTY where none), kept beside the Position; it carries no colour.
@@ -46,8 +102,10 @@ using PieceMap = int64_t[64];
 //
 //   bits   field             meaning
 //   0-5    from              origin square
-//   6-11   to                destination (the king's, for castling)
-//   12-17  captureSquare     square of the man taken: to, except en passant (to -/+ 8)
+//   6-11   to                destination (the king's, for castling; the rook's square for
+//                            castling in a Chess960 layout, which the king "takes")
+//   12-17  captureSquare     square of the man taken: to, except en passant (to -/+ 8) and
+//                            Chess960-layout castling (from, which tells it apart)
 //   18-21  piece             type that moves
 //   22-25  placedPiece       type that stands on `to` afterwards (the promotion piece, else piece)
 //   26-29  capturedPiece     type taken, EMPTY for none

@@ -3,20 +3,13 @@
 #include "board/values.h"
 
 uint64_t rightsWithMenAtHome(uint64_t rights, const Position& pos) {
-    struct Home {
-        uint64_t right;
-        Colour colour;
-        Square king, rook;
-    };
-    static const Home Homes[4] = {{CASTLE_WK, WHITE, SQ_E1, SQ_H1},
-                                  {CASTLE_WQ, WHITE, SQ_E1, SQ_A1},
-                                  {CASTLE_BK, BLACK, SQ_E8, SQ_H8},
-                                  {CASTLE_BQ, BLACK, SQ_E8, SQ_A8}};
-    for (const Home& h : Homes) {
-        const Bitboard own = pos.sets[h.colour];
-        if (!(own & pos.sets[KING] & (Bitboard(1) << h.king)) ||
-            !(own & pos.sets[ROOK] & (Bitboard(1) << h.rook)))
-            rights &= ~h.right;
+    for (int r = 0; r < 4; ++r) {
+        const Colour colour = r >> 1;
+        const Square king = pos.castling.kingFrom[colour], rook = pos.castling.rookFrom[r];
+        const Bitboard own = pos.sets[colour];
+        if (king < 0 || rook < 0 || !(own & pos.sets[KING] & (Bitboard(1) << king)) ||
+            !(own & pos.sets[ROOK] & (Bitboard(1) << rook)))
+            rights &= ~(uint64_t(1) << r);
     }
     return rights;
 }

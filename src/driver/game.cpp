@@ -134,10 +134,18 @@ static void recordMove(Move m) {
         gameRecordComplete = false;
 }
 
+// The Polyglot key of the standard array, white to move with all four rights.
+constexpr Key STANDARD_ARRAY_KEY = 0x463B96181691FC9CULL;
+
+// Whether the game was set up from the standard array: the book holds standard chess, so in a
+// Chess960 game it is used only then.
+static bool gameFromStandardArray = false;
+
 // The game's own state at its start, the tables apart.
 static bool setUpGame(const char* setboardLine) {
     Move push = 0;
     if (!setGamePosition(setboardLine, &push)) return false;
+    gameFromStandardArray = GamePosition.hashKey == STANDARD_ARRAY_KEY && !GamePosition.castling.chess960;
     GamePly = 0;
     gamePliesPlayed = 0;
     HashHistory[0] = GamePosition.hashKey;
@@ -236,6 +244,10 @@ Move searchGameMove(const SearchLimitsRecord& limits, bool atStrength) {
         // A weaker player knows fewer moves of theory: past them it thinks for itself.
         if (GamePly >= strengthBookPlies(Strength.elo)) SearchLimits.consultBook = 0;
     }
+    // The book holds standard chess: a Chess960 game uses it only from the standard array, and
+    // no game from another castling layout does.
+    if (GamePosition.castling.chess960 || (EngineState.chess960 && !gameFromStandardArray))
+        SearchLimits.consultBook = 0;
     // An analysis thinks for whichever side is to move; every other search is for the engine's.
     if (!EngineState.analyzeMode) {
         searchedSide = EngineState.sideToMove;
@@ -330,4 +342,5 @@ void resetGame() {
     searchedSide = WHITE;
     searchedForSide = false;
     setupTried = false;
+    gameFromStandardArray = false;
 }

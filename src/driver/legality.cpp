@@ -1,8 +1,12 @@
 #include "driver/legality.h"
 
+#include <cstring>
+
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/check.h"
 #include "board/makemove.h"
+#include "driver/state.h"
 
 static Bitboard squareBit(Square s) { return Bitboard(1) << s; }
 
@@ -29,31 +33,49 @@ static PieceType promotionPiece(char letter) {
     }
 }
 
-// Castling for side's king on its home square to `to`: the right, the own rook in its corner,
-// empty squares between them, and a king neither in check nor crossing an attacked square.
-// (The destination is tested with every other move, after the trial make.)
-static bool castlingAllowed(const Position& pos, const PieceMap pieceMap, Colour side, Square from,
-                            Square to) {
-    const Square home = side == WHITE ? SQ_E1 : SQ_E8;
-    if (from != home) return false;
-    const bool kingSide = to == from + 2;
-    const uint64_t right = side == WHITE ? (kingSide ? CASTLE_WK : CASTLE_WQ)
-                                         : (kingSide ? CASTLE_BK : CASTLE_BQ);
-    if (!(pos.castleRights & right)) return false;
-    const Square rook = kingSide ? from + 3 : from - 4;
-    if (pieceMap[rook] != ROOK || !(pos.sets[side] & squareBit(rook))) return false;
-    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
-    const int step = kingSide ? 1 : -1;
-    for (Square s = from + step; s != rook; s += step)
-        if (occ & squareBit(s)) return false;
-    if (inCheck(pos, side)) return false;
-    return !isAttacked(pos, !side, from + step);
+// "O-O" or "O-O-O" (with zeros too): 1 for the king side, 0 for the queen side, -1 for neither.
+static int castlingTextSide(const char* text) {
+    if (std::strcmp(text, "O-O") == 0 || std::strcmp(text, "0-0") == 0) return 1;
+    if (std::strcmp(text, "O-O-O") == 0 || std::strcmp(text, "0-0-0") == 0) return 0;
+    return -1;
+}
+
+// Side's castling by right r when pos holds the right and the rules of chess allow it now, else 0.
+static Move legalCastling(const Position& pos, Colour side, int r) {
+    if ((r >> 1) != side || !(pos.castleRights & castlingRightBit(r))) return 0;
+    return castlingIsAllowed(pos, r, CASTLING_BY_RULES) ? castlingMove(pos, r) : 0;
+}
+
+// The castling that a king move from `from` to `to` names: the king taking its own castling rook,
+// or the king's two-square step from its start square to its castled square. Sets *named when the
+// text names castling at all; the move is 0 when that castling is not legal now.
+static Move castlingNamedBySquares(const Position& pos, Colour side, Square from, Square to,
+                                   bool& named) {
+    named = false;
+    if ((from >> 3) != (to >> 3) || from != pos.castling.kingFrom[side]) return 0;
+    const int r = castlingRight(side, to > from);
+    // In a standard game the king cannot take its rook: that form is read only in Chess960.
+    const bool takesOwnRook = (pos.castling.chess960 || EngineState.chess960) &&
+                              (pos.sets[side] & pos.sets[ROOK] & squareBit(to)) != 0;
+    const bool kingSteps = (to == from + 2 || to == from - 2) && to == castlingKingTo(r);
+    if (!takesOwnRook && !kingSteps) return 0;
+    named = true;
+    if (takesOwnRook && pos.castling.rookFrom[r] != to) return 0;
+    return legalCastling(pos, side, r);
 }
 
 Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colour side,
                        Square epSquare) {
+    const int castlingSide = castlingTextSide(text);
+    if (castlingSide >= 0) return legalCastling(pos, side, castlingRight(side, castlingSide == 1));
+
     Square from, to;
     if (!readSquare(text, from) || !readSquare(text + 2, to)) return 0;
+    if (pieceMap[from] == KING && (pos.sets[side] & squareBit(from))) {
+        bool named = false;
+        const Move castling = castlingNamedBySquares(pos, side, from, to, named);
+        if (named) return text[4] == '\0' ? castling : 0;
+    }
     PieceType promotion = EMPTY;
     if (text[4] != '\0') {
         promotion = promotionPiece(text[4]);
@@ -101,12 +123,7 @@ Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colou
     case QUEEN:
         reachable = ((rookAttacks(from, occ) | bishopAttacks(from, occ)) & squareBit(to)) != 0;
         break;
-    case KING:
-        if (to == from + 2 || to == from - 2)
-            reachable = (from >> 3) == (to >> 3) && castlingAllowed(pos, pieceMap, side, from, to);
-        else
-            reachable = (StepTargets[STEP_KING][from] & squareBit(to)) != 0;
-        break;
+    case KING: reachable = (StepTargets[STEP_KING][from] & squareBit(to)) != 0; break;
     default: return 0;
     }
     if (!reachable || captured == KING) return 0;

@@ -1,11 +1,14 @@
 #include "driver/game.h"
 #include "driver/state.h"
 
+#include "board/movetext.h"
+
 // The record as the program starts: console mode, no position, no clock.
 static constexpr EngineStateRecord StartEngineState = {
     0, 0, WHITE, 0, DEFAULT_MAX_DEPTH, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0.0, 0.0,
     0, 0,
+    0,
 };
 
 EngineStateRecord EngineState = StartEngineState;
@@ -16,4 +19,7 @@ PieceMap GamePieceMap;
 PER_THREAD int GamePly;
 PER_THREAD Key HashHistory[HISTORY_SIZE];
 
-void resetEngineState() { EngineState = StartEngineState; }
+void resetEngineState() {
+    EngineState = StartEngineState;
+    CastlingText = CASTLING_AS_KING_MOVE;
+}

@@ -29,6 +29,11 @@ struct EngineStateRecord {
 
     int ponder;            // `hard` (on) and `easy` (off): think on the opponent's time
     int postThinking;      // `post` (on) and `nopost` (off): thinking lines while pondering
+
+    // The game is Chess960 (xboard's `variant fischerandom`, UCI's UCI_Chess960): castling is
+    // also read as the king taking its own rook in the standard array, and the book is used only
+    // from the standard array.
+    int chess960;
 };
 
 extern EngineStateRecord EngineState;

@@ -191,6 +191,9 @@ static int ownBook = 1;
 static int ponderOption = 0;
 // MultiPV: the best this many root moves, each with its own info line.
 static int lineCount = 1;
+// UCI_Chess960: castling read and written as the king taking its own rook; set by setoption, in
+// force from the next position on.
+static int chess960Option = 0;
 // Move Overhead, in milliseconds.
 static int moveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 
@@ -215,6 +218,7 @@ static void printIdentity() {
                 STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
     std::printf("option name Strength Seed type spin default 0 min 0 max %u\n", UCI_MAX_SEED);
     std::printf("option name Strength Thinking Time type check default true\n");
+    std::printf("option name UCI_Chess960 type check default false\n");
     std::printf("uciok\n");
     std::fflush(stdout);
 }
@@ -322,6 +326,13 @@ static void handleSetoption(const char* line) {
             setStrengthThinking(0);
         else
             infoString("Strength Thinking Time is true or false, not: %s", value ? valueWord : "(no value)");
+    } else if (sameWordIgnoringCase(name, "UCI_Chess960")) {
+        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
+            chess960Option = 1;
+        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
+            chess960Option = 0;
+        else
+            infoString("UCI_Chess960 is true or false, not: %s", value ? valueWord : "(no value)");
     } else {
         infoString("no such option: %s", name[0] ? name : "(no name)");
     }
@@ -342,7 +353,14 @@ constexpr int FEN_FIELDS = 6;
 // are told and left out); after a FEN that cannot be used there is no position, so that the next
 // go searches nothing rather than a position the interface did not ask for. An illegal move keeps
 // the moves before it.
+// Chess960 or standard chess, as UCI_Chess960 was when the game's position was sent.
+static void applyChess960Option() {
+    EngineState.chess960 = chess960Option;
+    CastlingText = chess960Option ? CASTLING_AS_ROOK_CAPTURE : CASTLING_AS_KING_MOVE;
+}
+
 static void handlePosition(const char* line) {
+    applyChess960Option();
     const char* p = line;
     char word[LINE_BUFFER_SIZE];
     nextWord(p, word);  // position
@@ -711,8 +729,11 @@ static void readSearchMoves(const char* text, SearchLimitsRecord& limits) {
 static void handleGo(const char* line) {
     UciGoRecord go;
     readGo(line, go);
-    // Before any position line the game is the standard one.
-    if (!gameSetupTried()) startGameKeepingTables(START_POSITION_LINE);
+    // Before any position line the game is the standard array.
+    if (!gameSetupTried()) {
+        applyChess960Option();
+        startGameKeepingTables(START_POSITION_LINE);
+    }
     if (!gameHasPosition()) {
         infoString("go: no position; send position first");
         printBestMove(0);
@@ -826,6 +847,7 @@ void runUciMode() {
 
 void resetUciFrontEnd() {
     ownBook = 1;
+    chess960Option = 0;
     ponderOption = 0;
     lineCount = 1;
     moveOverhead = DEFAULT_MOVE_OVERHEAD_MS;

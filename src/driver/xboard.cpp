@@ -23,7 +23,8 @@
 
 // The handshake's answer to `protover`: what this engine offers an interface. analyze=1 is the
 // protocol's default, but several interfaces offer analysis only to an engine that declares it;
-// ping=1 tells xboard it may synchronise with `ping`. done=1 ends the block.
+// ping=1 tells xboard it may synchronise with `ping`; variants names the games it plays (standard
+// chess and Chess960, which xboard calls fischerandom). done=1 ends the block.
 static const char* const FeatureLines[] = {
     "feature myname=\"Vornix Tolm 0204 KW\"\n",
     "feature reuse=1\n",
@@ -36,6 +37,7 @@ static const char* const FeatureLines[] = {
     "feature debug=1\n",
     "feature analyze=1\n",
     "feature ping=1\n",
+    "feature variants=\"normal,fischerandom\"\n",
     "feature done=1\n",
 };
 
@@ -69,7 +71,7 @@ enum CommandId {
     CMD_NEW, CMD_SETBOARD, CMD_QUIT, CMD_RANDOM, CMD_FORCE, CMD_WHITE, CMD_BLACK, CMD_SD,
     CMD_MEMORY, CMD_CORES, CMD_GO, CMD_RESULT, CMD_ST, CMD_UNDO, CMD_REMOVE, CMD_PING, CMD_MOVE_NOW,
     CMD_ANALYZE, CMD_EXIT, CMD_STATUS, CMD_HELP, CMD_HARD, CMD_EASY, CMD_POST, CMD_NOPOST,
-    CMD_USERMOVE, CMD_UCI, CMD_ELO, CMD_NONE,
+    CMD_USERMOVE, CMD_UCI, CMD_ELO, CMD_VARIANT, CMD_NONE,
 };
 
 struct CommandEntry {
@@ -116,11 +118,13 @@ static const CommandEntry CommandTable[] = {
     {"usermove", CONTAINS, CMD_USERMOVE},
     {"uci", EXACT, CMD_UCI},
     {"elo", EXACT, CMD_ELO},
+    {"variant", EXACT, CMD_VARIANT},
 };
 
 // Whether word is a move in coordinate text, as usermove takes it: two squares a1..h8 and, for a
-// promotion, the new piece's letter (e2e4, e7e8q, e1g1).
+// promotion, the new piece's letter (e2e4, e7e8q, e1g1), or castling as O-O or O-O-O.
 static bool isMoveText(const char* word) {
+    if (strcmp(word, "O-O") == 0 || strcmp(word, "O-O-O") == 0) return true;
     const auto square = [](const char* s) { return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8'; };
     const size_t n = strlen(word);
     if ((n != 4 && n != 5) || !square(word) || !square(word + 2)) return false;
@@ -551,11 +555,35 @@ static void handlePost() { EngineState.postThinking = 1; }
 
 static void handleNopost() { EngineState.postThinking = 0; }
 
+// Standard chess, or Chess960 with castling sent as O-O and O-O-O, as xboard writes it.
+static void setChess960Game(bool on) {
+    EngineState.chess960 = on;
+    CastlingText = on ? CASTLING_AS_O_O : CASTLING_AS_KING_MOVE;
+}
+
+// Every new game is standard chess until a `variant` follows.
 static void handleNew() {
+    setChess960Game(false);
     startGame(START_POSITION_LINE);
     printBoard(GamePosition, GamePieceMap);
     EngineState.forceMode = 0;
     EngineState.movesDone = 0;
+}
+
+// variant normal|fischerandom, which xboard sends after `new`: fischerandom is Chess960, from the
+// standard array until a setboard sends another. Another variant gets an error and changes nothing.
+static void handleVariant(const char* line) {
+    char word[LINE_BUFFER_SIZE], name[LINE_BUFFER_SIZE];
+    if (sscanf(line, "%255s %255s", word, name) != 2) {
+        printf("Error (variant needs a name: normal or fischerandom): %s\n", line);
+    } else if (strcmp(name, "fischerandom") == 0) {
+        setChess960Game(true);
+    } else if (strcmp(name, "normal") == 0) {
+        setChess960Game(false);
+    } else {
+        printf("Error (unsupported variant): %s\n", name);
+    }
+    fflush(stdout);
 }
 
 // Force mode stays as it was: interfaces load a game with force, setboard and its moves.
@@ -650,7 +678,8 @@ static void handleStatus() {
 
 static const char* const HelpLines[] = {
     "new              a new game from the start position; the engine plays black\n",
-    "setboard FEN     a new game from the position FEN\n",
+    "setboard FEN     a new game from the position FEN (X-FEN or Shredder-FEN castling)\n",
+    "variant V        after new: normal, or fischerandom (Chess960: castling O-O, O-O-O)\n",
     "usermove MOVE    play MOVE (e2e4, e7e8q, e1g1); the engine answers unless in force mode\n",
     "go               the engine moves for the side to move and plays it from now on\n",
     "force            the engine plays neither side: moves are only played\n",
@@ -769,6 +798,7 @@ CommandOutcome handleCommandLine(const char* line) {
     case CMD_LEVEL: handleLevel(line); break;
     case CMD_NEW: handleNew(); break;
     case CMD_SETBOARD: handleSetboard(line); break;
+    case CMD_VARIANT: handleVariant(line); break;
     case CMD_QUIT:
         shutdownEngine();
         return COMMAND_END_PROGRAM;

@@ -2,6 +2,7 @@
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
+#include "board/castling.h"
 #include "board/check.h"
 #include "board/makemove.h"
 #include "board/values.h"
@@ -85,6 +86,14 @@ static inline int addEnPassant(const Position& pos, Move* list, int n, Colour si
     return n;
 }
 
+// Castling in a Chess960 layout, king side then queen side, by the engine's rule (castlingIsAllowed).
+static int addChess960Castling(const Position& pos, Move* list, int n, Colour side) {
+    for (int r = castlingRight(side, true); r <= castlingRight(side, false); ++r)
+        if ((pos.castleRights & castlingRightBit(r)) && castlingIsAllowed(pos, r, CASTLING_BY_ENGINE))
+            list[n++] = withOrderScore(castlingMove(pos, r), CASTLING_SCORE);
+    return n;
+}
+
 // Castling, king side then queen side. Besides the right, the empty squares between king and rook
 // and a rook on the corner, the king must not be in check and none of the squares from the king's
 // neighbour to the rook's corner (b-file included on the queen side) may be attacked.
@@ -94,6 +103,7 @@ static inline int addCastling(const Position& pos, const PieceMap pieceMap, Move
     const uint64_t kingSide = side == WHITE ? CASTLE_WK : CASTLE_BK;
     const uint64_t queenSide = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
     if (!(rights & (kingSide | queenSide))) return n;
+    if (pos.castling.chess960) return addChess960Castling(pos, list, n, side);
     const Square k = kingSquare(pos, side);
     if (k != (side == WHITE ? SQ_E1 : SQ_E8)) return n;
     const Colour other = !side;
@@ -286,6 +296,11 @@ static inline Bitboard evasionTargets(const WalkContext& c, Bitboard checkers) {
     return checkers;
 }
 
+static bool anyChess960Castling(const Position& pos, Colour side) {
+    Move list[2];
+    return addChess960Castling(pos, list, 0, side) > 0;
+}
+
 // True at the first move of side's men of type t (other than the king) that is legal, looking only
 // at destinations in targets.
 template <Colour side, PieceType t>
@@ -307,7 +322,8 @@ static inline bool anyMoveOfType(const Position& pos, const WalkContext& c, Bitb
 }
 
 // Whether generateLegal would list any move, with no last move: en passant is then never offered,
-// and castling only with a king step beside it that is legal too. King steps are tried first, since
+// and castling in the standard layout only with a king step beside it that is legal too (in a
+// Chess960 layout the king may castle without moving, so castling is tried last). King steps are tried first, since
 // most checks are answered by one.
 template <Colour side>
 VORNIX_FLATTEN static bool hasLegalMoveFor(const Position& pos) {
@@ -325,7 +341,8 @@ VORNIX_FLATTEN static bool hasLegalMoveFor(const Position& pos) {
            anyMoveOfType<side, KNIGHT>(pos, c, targets, needTrial) ||
            anyMoveOfType<side, BISHOP>(pos, c, targets, needTrial) ||
            anyMoveOfType<side, ROOK>(pos, c, targets, needTrial) ||
-           anyMoveOfType<side, QUEEN>(pos, c, targets, needTrial);
+           anyMoveOfType<side, QUEEN>(pos, c, targets, needTrial) ||
+           (pos.castling.chess960 && !checkers && anyChess960Castling(pos, side));
 }
 
 bool hasLegalMove(const Position& pos, Colour side) {
@@ -346,4 +363,24 @@ int generateQuietMoves(const Position& pos, const PieceMap pieceMap, Move* list,
                        Move lastMove, int ply) {
     return side == WHITE ? generateQuietFor<WHITE>(pos, pieceMap, list, lastMove, ply)
                          : generateQuietFor<BLACK>(pos, pieceMap, list, lastMove, ply);
+}
+
+int generateChessMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Move lastMove) {
+    MoveList engine;
+    const int count = generateLegalMoves(pos, pieceMap, engine, side, lastMove);
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Move m = engine[i] & MOVE_BODY_MASK;
+        if (isCastlingMove(m)) continue;
+        list[n++] = m;
+        if (movePiece(m) == PAWN && movePlaced(m) == QUEEN) {
+            const Move pawnMove = m & ~(Move(15) << 22);
+            static const PieceType Under[3] = {ROOK, BISHOP, KNIGHT};
+            for (PieceType p : Under) list[n++] = pawnMove | (Move(p) << 22);
+        }
+    }
+    for (int r = castlingRight(side, true); r <= castlingRight(side, false); ++r)
+        if ((pos.castleRights & castlingRightBit(r)) && castlingIsAllowed(pos, r, CASTLING_BY_RULES))
+            list[n++] = castlingMove(pos, r);
+    return n;
 }

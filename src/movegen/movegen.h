@@ -4,8 +4,8 @@
 
 #include "board/types.h"
 
-// Every legal move of side (promotions to a queen only; castling also needs the rook's square and,
-// on the queen side, the b-file square unattacked). lastMove offers en passant; 0 for none.
+// Every legal move of side (promotions to a queen only; castling also needs every square from the
+// king to its rook unattacked, board/castling.h). lastMove offers en passant; 0 for none.
 // The board is only read. Returns the count.
 int generateLegalMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Move lastMove);
 
@@ -20,3 +20,8 @@ int generateQuietMoves(const Position& pos, const PieceMap pieceMap, Move* list,
 
 // True when generateLegalMoves with no last move would list at least one move; stops at the first.
 bool hasLegalMove(const Position& pos, Colour side);
+
+// Every legal move of side by the rules of chess: the engine's moves, under-promotions added, and
+// castling whenever the king is not in check and passes over and lands on no attacked square.
+// Not sorted, no ordering keys. The board is only read. Returns the count.
+int generateChessMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Move lastMove);

@@ -32,3 +32,17 @@ uint64_t perft(Position& pos, PieceMap pieceMap, Colour side, int depth, int tar
     return side == WHITE ? perftFor<WHITE>(pos, pieceMap, depth, targetDepth, lastMove)
                          : perftFor<BLACK>(pos, pieceMap, depth, targetDepth, lastMove);
 }
+
+uint64_t perftByRules(Position& pos, PieceMap pieceMap, Colour side, int depth, Move lastMove) {
+    if (depth <= 0) return 1;
+    MoveList list;
+    const int n = generateChessMoves(pos, pieceMap, list, side, lastMove);
+    if (depth == 1) return uint64_t(n);
+    uint64_t count = 0;
+    for (int i = 0; i < n; ++i) {
+        makeMove(pos, pieceMap, list[i], side, false, lastMove);
+        count += perftByRules(pos, pieceMap, !side, depth - 1, list[i]);
+        unmakeMove(pos, pieceMap, list[i], side, false, 0);
+    }
+    return count;
+}

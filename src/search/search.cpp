@@ -60,11 +60,22 @@ static bool moveGoesThere(const Position& pos, Colour side, Move m, Move lastMov
 // mover's king, which follows the make: the mover's own piece on `from`, the captured piece (or
 // nothing) on captureSquare, no own man on `to`, the piece's way there open, and castling only
 // as the legal moves list it.
+// Whether the legal moves of side list m (castling: the rules are the generator's).
+static bool legalMovesList(Position& pos, PieceMap pieceMap, Colour side, Move m, Move lastMove) {
+    MoveList legal;
+    const int count = generateLegalMoves(pos, pieceMap, legal, side, lastMove);
+    for (int i = 0; i < count; i++)
+        if ((legal[i] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK)) return true;
+    return false;
+}
+
 static bool hashMoveIsPlayable(Position& pos, PieceMap pieceMap, Colour side, Move m, Move lastMove) {
     const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
     const PieceType piece = movePiece(m), placed = movePlaced(m), captured = moveCaptured(m);
     if (piece < PAWN || piece > KING || placed < PAWN || placed > KING) return false;
     if (pieceMap[from] != piece || !(pos.sets[side] & SingleBit[from])) return false;
+    // Chess960-layout castling, the king taking its own rook.
+    if (piece == KING && capsq == from) return legalMovesList(pos, pieceMap, side, m, lastMove);
     if (pos.sets[side] & SingleBit[to]) return false;
     if (captured == EMPTY) {
         if (pieceMap[to] != EMPTY) return false;
@@ -75,11 +86,7 @@ static bool hashMoveIsPlayable(Position& pos, PieceMap pieceMap, Colour side, Mo
     }
     if (piece == KING && (to - from == 2 || from - to == 2)) {
         if (captured != EMPTY || placed != KING) return false;
-        MoveList legal;
-        const int count = generateLegalMoves(pos, pieceMap, legal, side, lastMove);
-        for (int i = 0; i < count; i++)
-            if ((legal[i] & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK)) return true;
-        return false;
+        return legalMovesList(pos, pieceMap, side, m, lastMove);
     }
     if (piece != PAWN && placed != piece) return false;
     if (piece != PAWN && capsq != to) return false;

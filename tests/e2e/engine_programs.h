@@ -81,6 +81,7 @@ constexpr const char* FEATURE_BLOCK =
     "feature debug=1\n"
     "feature analyze=1\n"
     "feature ping=1\n"
+    "feature variants=\"normal,fischerandom\"\n"
     "feature done=1\n";
 
 // One engine in xboard mode (no prompts) in a fresh empty folder, driven command by command.

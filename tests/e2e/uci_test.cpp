@@ -33,6 +33,7 @@ const char* const UCI_REPLY =
     "option name UCI_Elo type spin default 1500 min 800 max 1900\n"
     "option name Strength Seed type spin default 0 min 0 max 2147483647\n"
     "option name Strength Thinking Time type check default true\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 // One engine in UCI mode in a fresh empty folder (no book.bin unless a test links one).

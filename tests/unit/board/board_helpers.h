@@ -42,7 +42,7 @@ inline TestBoard boardFromFen(const char* fen) {
 
 inline void clearBoard(TestBoard& b) {
     initBoardForTests();
-    std::memset(&b.pos, 0, sizeof b.pos);
+    b.pos = Position{};
     for (Square s = 0; s < 64; ++s) b.map[s] = EMPTY;
     b.side = WHITE;
     b.lastMove = 0;

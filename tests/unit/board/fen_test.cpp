@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "board/keys.h"
@@ -141,8 +143,11 @@ TEST(Setup, CastlingRightNeedsItsKingAndRookAtHome) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15},
         {"4k3/8/8/8/8/8/7R/4K3 w K - 0 1", 0},                               // the rook is on h2
         {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15 & ~CASTLE_BK},           // no rook on h8
-        {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_BK | CASTLE_BQ},    // the king is on d1
-        {"r2k3r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", CASTLE_WK | CASTLE_WQ},    // the king is on d8
+        {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", 15},                       // Chess960: king on d1
+        {"r2k3r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 15},                       // Chess960: king on d8
+        {"r3k2r/8/8/8/8/8/8/RK5R w KQkq - 0 1", 15},                        // Chess960: king on b1
+        {"r3k2r/8/8/8/8/8/8/K6R w KQkq - 0 1", 13},                         // king on a1: no Q rook
+        {"r3k2r/8/8/8/8/8/4K3/R6R w KQkq - 0 1", CASTLE_BK | CASTLE_BQ},    // the king off its rank
         {"r3k2r/8/8/8/8/8/8/Q3K2B w KQkq - 0 1", CASTLE_BK | CASTLE_BQ},    // no rooks in the corners
         {"r3kn1R/8/8/8/8/8/8/rN2K2R w KQkq - 0 1", CASTLE_WK | CASTLE_BQ},  // rooks of the other side
     };
@@ -268,3 +273,65 @@ TEST(Setup, OverlongFieldsAreCut) {
 }
 
 }  // namespace
+
+// The 960 start arrays read the same from X-FEN and from Shredder-FEN: the same board, rights,
+// castling layout and key, the key with all four Polyglot castling keys.
+TEST(SetupChess960, BothCastlingFormsOfEveryArray) {
+    std::ifstream in(VORNIX_TEST_DATA_DIR "/chess960-arrays.tsv");
+    std::string text;
+    int arrays = 0;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '#') continue;
+        std::stringstream fields(text);
+        std::string id, xfen, shredder;
+        std::getline(fields, id, '\t');
+        std::getline(fields, xfen, '\t');
+        std::getline(fields, shredder, '\t');
+        TestBoard x = boardFromFen(xfen.c_str()), s = boardFromFen(shredder.c_str());
+        EXPECT_EQ(0, std::memcmp(&x.pos, &s.pos, sizeof x.pos)) << shredder;
+        EXPECT_EQ(x.pos.castleRights, 15u) << xfen;
+        // The standard layout wherever the king stands on e1 between rooks in the corners.
+        const std::string rank1 = xfen.substr(xfen.rfind('/') + 1, 8);
+        const bool cornerRooks = rank1[0] == 'R' && rank1[4] == 'K' && rank1[7] == 'R';
+        EXPECT_EQ(x.pos.castling.chess960 == 0, cornerRooks) << xfen;
+        TestBoard none = boardFromFen((xfen.substr(0, xfen.find(" KQkq")) + " - - 0 1").c_str());
+        EXPECT_EQ(x.pos.hashKey, none.pos.hashKey ^ castleKeys(15)) << xfen;
+        ++arrays;
+    }
+    EXPECT_EQ(arrays, 960);
+}
+
+// X-FEN names an inner rook by its file; K and Q take the outermost rook; Shredder letters name
+// any rook; a right without its rook beside the king on the first rank is dropped.
+TEST(SetupChess960, CastlingFieldLetters) {
+    struct Case {
+        const char* fen;
+        uint64_t rights;
+        int whiteKingSideRook, whiteQueenSideRook;  // files, -1 for none
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/1RK2RR1 w KQ - 0 1", CASTLE_WK | CASTLE_WQ, 6, 1},
+        {"4k3/8/8/8/8/8/8/1RK2RR1 w FQ - 0 1", CASTLE_WK | CASTLE_WQ, 5, 1},
+        {"4k3/8/8/8/8/8/8/1RK2RR1 w Fb - 0 1", CASTLE_WK, 5, -1},   // b is black's: no rook there
+        {"4k3/8/8/8/8/8/8/1RK2RR1 w C - 0 1", 0, -1, -1},          // c1 holds the king
+        {"4k3/8/8/8/8/8/8/1RK2RR1 w D - 0 1", 0, -1, -1},          // no rook on d1
+        {"4k3/8/8/8/8/8/2K5/1R3RR1 w KQ - 0 1", 0, -1, -1},        // the king off its first rank
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", 15, 7, 0},        // Shredder-FEN of a standard board
+    };
+    for (const Case& c : cases) {
+        TestBoard b = boardFromFen(c.fen);
+        EXPECT_EQ(b.pos.castleRights, c.rights) << c.fen;
+        if (c.whiteKingSideRook >= 0) {
+            EXPECT_EQ(b.pos.castling.rookFrom[0], c.whiteKingSideRook) << c.fen;
+        }
+        if (c.whiteQueenSideRook >= 0) {
+            EXPECT_EQ(b.pos.castling.rookFrom[1], c.whiteQueenSideRook) << c.fen;
+        }
+        EXPECT_TRUE(boardIsConsistent(b.pos, b.map)) << c.fen;
+    }
+    // HAha is the standard layout itself: the same position as KQkq, byte for byte.
+    TestBoard shredder = boardFromFen("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
+    TestBoard standard = boardFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(0, std::memcmp(&shredder.pos, &standard.pos, sizeof shredder.pos));
+    EXPECT_EQ(standard.pos.castling.chess960, 0);
+}

@@ -24,8 +24,7 @@ struct GameSnapshot {
 };
 
 GameSnapshot snapshot() {
-    GameSnapshot s;
-    std::memset(&s, 0, sizeof s);
+    GameSnapshot s{};
     s.pos = GamePosition;
     std::memcpy(s.pieceMap, GamePieceMap, sizeof s.pieceMap);
     s.ply = GamePly;

@@ -32,6 +32,8 @@ TEST(Perft, ReproducesEveryReferenceLine) {
         const Position before = b.pos;
         EXPECT_EQ(perft(b.pos, b.map, b.side, 0, line.depth, b.lastMove), line.count)
             << line.fen << " depth " << line.depth;
+        EXPECT_EQ(perftByRules(b.pos, b.map, b.side, line.depth, b.lastMove), line.chessCount)
+            << "by the rules of chess: " << line.fen << " depth " << line.depth;
         EXPECT_EQ(0, std::memcmp(&before, &b.pos, sizeof before))
             << "board not restored: " << line.fen;
     }
