@@ -473,9 +473,10 @@ void AnalysisInGui::playFischerRandomInPyChess(const std::string& protocol) {
     usleep(1000000);
     square(1, 1);  // the king on b1
     square(0, 1);  // onto its rook on a1
-    const std::string sent = protocol == "uci" ? "moves g8h8 b1a1" : "> O-O-O";
+    const std::string sent = protocol == "uci" ? "moves g8h8 b1a1" : "> usermove O-O-O";
     ASSERT_TRUE(waitFor([&] { return logHas(sent); }, 30000)) << "PyChess did not send the castling; see " << log_;
-    // The engine's answer: a move after the castling, and no word of an illegal move either way.
+    // The engine's answer: a move after the castling, and no illegal-move claim. (PyChess's probe
+    // of an empty board, setboard 8/8/8/8/8/8/8/8, gets "Illegal position".)
     const std::string answer = protocol == "uci" ? "< bestmove " : "< move ";
     ASSERT_TRUE(waitFor([&] {
         const std::string text = readFile(log_);
@@ -483,7 +484,7 @@ void AnalysisInGui::playFischerRandomInPyChess(const std::string& protocol) {
         return at != std::string::npos && text.find(answer, at) != std::string::npos;
     }, 60000)) << "no answer to the castling; see " << log_;
     const std::string text = readFile(log_);
-    EXPECT_EQ(text.find("llegal"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Illegal move"), std::string::npos) << text;
     EXPECT_NE(text.find(protocol == "uci" ? "> setoption name UCI_Chess960 value true" : "> variant fischerandom"),
               std::string::npos) << text;
 }
