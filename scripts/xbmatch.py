@@ -309,7 +309,7 @@ def count_openings(path):
     return sum(1 for line in open(path) if line.startswith("[Event "))
 
 
-MOVE_TEXT = re.compile(r"[a-h][1-8][a-h][1-8][qrbn]?$")
+MOVE_TEXT = re.compile(r"(?:[a-h][1-8][a-h][1-8][qrbn]?|O-O(?:-O)?)$")  # castling in Chess960 as O-O
 
 
 DEBUG_LINE = re.compile(r"(\d+) ([<>])(first |second): ?(.*)")
@@ -551,6 +551,70 @@ def to_elo(p):
 def expected(diff):
     """The expected score for an Elo difference."""
     return 1.0 / (1.0 + 10.0 ** (-diff / 400.0))
+
+
+# Chess960: the 960 start arrays by their standard (Scharnagl) number, 518 being the standard one.
+KNIGHTS = ((0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4))
+# Opponents that play Chess960 under xboard: UCI engines through polyglot, which sets UCI_Chess960
+# when xboard asks for fischerandom, and fairymax through scripts/fairymax960 (Debian's fairymax
+# lists no fischerandom and knows only standard castling).
+CHESS960_OPPONENTS = {"fairymax": [os.path.join(os.path.dirname(os.path.abspath(__file__)), "fairymax960"),
+                                   "setarch", "-R", "/usr/games/fairymax"]}
+
+
+def chess960_array(number):
+    """The FEN of Chess960 array number (0 to 959), castling rights in X-FEN (KQkq)."""
+    rank = [None] * 8
+    n, light = divmod(number, 4)
+    rank[2 * light + 1] = "B"
+    n, dark = divmod(n, 4)
+    rank[2 * dark] = "B"
+    n, queen = divmod(n, 6)
+    empty = [i for i in range(8) if rank[i] is None]
+    rank[empty[queen]] = "Q"
+    empty = [i for i in range(8) if rank[i] is None]
+    for k in KNIGHTS[n]:
+        rank[empty[k]] = "N"
+    for piece, i in zip("RKR", [i for i in range(8) if rank[i] is None]):
+        rank[i] = piece
+    white = "".join(rank)
+    return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1" % (white.lower(), white)
+
+
+def chess960_numbers(seed, count):
+    """count array numbers drawn from a seed: the 960 in an order shuffled by the seed (and again
+    after each 960), so that the first numbers of a seed are the same however many are asked."""
+    import random
+    r = random.Random(seed)
+    numbers = []
+    while len(numbers) < count:
+        order = list(range(960))
+        r.shuffle(order)
+        numbers += order
+    return numbers[:count]
+
+
+def chess960_flags(numbers, workdir):
+    """xboard's flags that start the games of a match from Chess960 arrays, each twice (colours
+    swapped by the match's alternation): the arrays in a position file of workdir, and `-variant
+    fischerandom` (xboard then sends the engines `variant fischerandom` and each array by
+    setboard, in Shredder-FEN)."""
+    path = os.path.join(workdir, "arrays.fen")
+    with open(path, "w") as f:
+        for n in numbers:
+            f.write(chess960_array(n) + "\n")
+    return ["-variant", "fischerandom", "-lpf", path, "-lpi", "-2"]
+
+
+def chess960_opponent(opponent):
+    """What starts an opponent in a Chess960 match: a UCI engine as it is (polyglot offers xboard
+    fischerandom when the engine has UCI_Chess960), fairymax through its relay, None for an xboard
+    engine that does not play it."""
+    if isinstance(opponent, tuple):
+        return opponent
+    if opponent == OPPONENTS["fairymax"]:
+        return CHESS960_OPPONENTS["fairymax"]
+    return None
 
 
 def new_workdir(prefix, parent=None):

@@ -1,7 +1,8 @@
 // Analysis in two interfaces that offer it to an xboard engine: PyChess's Hints panel (Debian's
 // pychess) and Scid's analysis window (Debian's scid), each under Xvfb (xvfb-run) with its own
 // settings under the test's HOME, as a person sets them up: the engine in the interface's engine
-// list, a position on the board, the analysis started.
+// list, a position on the board, the analysis started. And a Fischer Random game in PyChess, over
+// xboard and over UCI, in which both sides castle.
 //
 // A relay script between the interface and the engine writes every line both ways to a log. What
 // the interface shows is read from the interface itself: PyChess's window through its
@@ -305,6 +306,8 @@ protected:
 
     void screenshot(const std::string& name) { run({"import", "-window", "root", folder_ + "/" + name}); }
 
+    void playFischerRandomInPyChess(const std::string& protocol);
+
     std::string folder_, log_;
     long long deadline_ = 0;
     pid_t group_ = -1;
@@ -437,6 +440,119 @@ TEST_F(AnalysisInGui, PyChessHintsShowTheEngineLineAndScore) {
             EXPECT_EQ(std::string::npos, text->find("reports an error")) << e.window << ": " << *text;
         }
     }
+}
+
+// A Fischer Random game in PyChess against the engine, as black, from a position of a PGN file
+// opened from PyChess's game list (its Setup Position dialog loses Chess960 castling rights, and its
+// new games draw an array at random). Black's only move is to castle king side with the king
+// standing on g8 (its rook goes from h8 to f8); then the person castles queen side, king and rook
+// crossing from b1 and a1 (a click on the king, then on its rook), and the engine answers.
+const char* const FISCHER_RANDOM_FEN = "6kr/R6p/7P/8/8/B7/8/RK6 b Ah - 0 1";
+
+void AnalysisInGui::playFischerRandomInPyChess(const std::string& protocol) {
+    const std::string relay = writeRelay(VORNIX64_PATH);
+    for (const char* sub : {"/config", "/config/pychess", "/data", "/cache"}) mkdir((folder_ + sub).c_str(), 0755);
+    writeFile(folder_ + "/config/pychess/engines.json",
+              "[{\"name\": \"Vornix\", \"protocol\": \"" + protocol + "\", \"command\": \"" + relay +
+                  "\", \"workingDirectory\": \"" + folder_ + "/engine\", \"recheck\": true,"
+                  " \"country\": \"unknown\", \"comment\": \"\", \"level\": 20}]\n");
+    writeFile(folder_ + "/config/pychess/config",
+              "[General]\n"
+              "show_tip_at_startup = False\n"
+              "dont_show_externals_at_startup = True\n"
+              "useSounds = False\n"
+              "download_chess_db = False\n"
+              "download_scoutfish = False\n");
+    writeFile(folder_ + "/game.pgn",
+              "[Event \"Chess960\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+              "[White \"?\"]\n[Black \"?\"]\n[Result \"*\"]\n[Variant \"Fischerandom\"]\n[SetUp \"1\"]\n"
+              "[FEN \"" + std::string(FISCHER_RANDOM_FEN) + "\"]\n\n*\n");
+    start("PATH=/usr/bin:/bin XDG_CONFIG_HOME='" + folder_ + "/config' XDG_DATA_HOME='" + folder_ +
+              "/data' XDG_CACHE_HOME='" + folder_ + "/cache' GDK_BACKEND=x11 dbus-run-session -- sh -c"
+              " 'echo \"$DBUS_SESSION_BUS_ADDRESS\" > bus; exec " + PYCHESS + " --no-version-check game.pgn'",
+          3600);
+    ASSERT_GT(group_, 0);
+    ASSERT_TRUE(readDisplay()) << "Xvfb did not start";
+    std::vector<std::string> bus;
+    ASSERT_TRUE(readWords("bus", bus)) << "no D-Bus session";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus[0].c_str(), 1);
+    std::vector<Element> view;
+    auto look = [&] {
+        view = parseView(run({ATSPI_VIEW, "pychess"}));
+        return !view.empty();
+    };
+    auto logHas = [&](const std::string& text) { return readFile(log_).find(text) != std::string::npos; };
+
+    // The game list, then the dialog: Fischer Random, the engine for black (its list opens on a
+    // click and takes the arrow keys), Start Game.
+    ASSERT_TRUE(waitFor([&] { return look() && findElement(view, "PyChess", "table cell", "1"); }, 120000))
+        << "PyChess's game list did not come up; see " << folder_;
+    clickOn(*findElement(view, "PyChess", "table cell", "1"), 2);
+    ASSERT_TRUE(waitFor([&] { return look() && findElement(view, "Enter Game", "radio button", "Fischer Random chess"); },
+                        60000))
+        << "no game dialog";
+    clickOn(*findElement(view, "Enter Game", "radio button", "Fischer Random chess"));
+    const Element* black = nullptr;
+    for (const Element& e : view)
+        if (e.window == "Enter Game" && e.role == "combo box" && (!black || e.y > black->y)) black = &e;
+    ASSERT_NE(black, nullptr) << "no player lists";
+    const Element blackList = *black;
+    for (int tries = 0; tries < 4; tries++) {
+        clickOn(blackList);
+        run({"xdotool", "key", "--delay", "150", "Down", "Return"});
+        usleep(700000);
+        if (look() && findElement(view, "Enter Game", "combo box", "Vornix")) break;
+    }
+    ASSERT_TRUE(findElement(view, "Enter Game", "combo box", "Vornix")) << "the engine is not in the player list";
+    ASSERT_TRUE(findElement(view, "Enter Game", "push button", "Start Game"));
+    clickOn(*findElement(view, "Enter Game", "push button", "Start Game"));
+
+    // The engine's castling: king takes rook over UCI (g8h8), O-O over xboard.
+    const std::string castles = protocol == "uci" ? "< bestmove g8h8" : "< move O-O";
+    ASSERT_TRUE(waitFor([&] { return logHas(castles); }, 90000)) << "the engine did not castle; see " << log_;
+    // The board fills the height of its drawing area, centred, with a frame of 1/34 of its side.
+    ASSERT_TRUE(waitFor([&] {
+        return look() && findElement(view, "PyChess", "table cell", "Initial position") != nullptr;
+    }, 30000));
+    const Element* boardArea = nullptr;
+    for (const Element& e : view)
+        if (e.window.find("PyChess") != std::string::npos && e.role == "drawing area" && e.height > 200 &&
+            (!boardArea || e.x < boardArea->x))
+            boardArea = &e;
+    ASSERT_NE(boardArea, nullptr) << "no board";
+    const double side = std::min(boardArea->width, boardArea->height), step = side / 8.5;
+    const double left = boardArea->x + (boardArea->width - side) / 2 + side / 34,
+                 top = boardArea->y + (boardArea->height - side) / 2 + side / 34;
+    auto square = [&](int file, int rank) {
+        click(int(left + step * (file + 0.5)), int(top + step * (8 - rank + 0.5)));
+    };
+    usleep(1000000);
+    square(1, 1);  // the king on b1
+    square(0, 1);  // onto its rook on a1
+    const std::string sent = protocol == "uci" ? "moves g8h8 b1a1" : "> usermove O-O-O";
+    ASSERT_TRUE(waitFor([&] { return logHas(sent); }, 30000)) << "PyChess did not send the castling; see " << log_;
+    // The engine's answer: a move after the castling, and no illegal-move claim. (PyChess's probe
+    // of an empty board, setboard 8/8/8/8/8/8/8/8, gets "Illegal position".)
+    const std::string answer = protocol == "uci" ? "< bestmove " : "< move ";
+    ASSERT_TRUE(waitFor([&] {
+        const std::string text = readFile(log_);
+        const size_t at = text.find(sent);
+        return at != std::string::npos && text.find(answer, at) != std::string::npos;
+    }, 60000)) << "no answer to the castling; see " << log_;
+    const std::string text = readFile(log_);
+    EXPECT_EQ(text.find("Illegal move"), std::string::npos) << text;
+    EXPECT_NE(text.find(protocol == "uci" ? "> setoption name UCI_Chess960 value true" : "> variant fischerandom"),
+              std::string::npos) << text;
+}
+
+TEST_F(AnalysisInGui, PyChessFischerRandomGameOverXboard) {
+    if (access(PYCHESS, X_OK) != 0) GTEST_SKIP() << "pychess is not installed";
+    playFischerRandomInPyChess("xboard");
+}
+
+TEST_F(AnalysisInGui, PyChessFischerRandomGameOverUci) {
+    if (access(PYCHESS, X_OK) != 0) GTEST_SKIP() << "pychess is not installed";
+    playFischerRandomInPyChess("uci");
 }
 
 // Scid's default layout opens the analysis window of the first engine in its list, not started;

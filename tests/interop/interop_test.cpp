@@ -1,6 +1,7 @@
 // Short matches in a real interface: xboard in match mode under Xvfb, each program against
 // Debian's fairymax, two games at a repeating control and one at sudden death; in xboard mode, and
-// in UCI mode through Debian's polyglot. The saved PGN and
+// in UCI mode through Debian's polyglot; and Chess960 games in both modes (fairymax through
+// scripts/fairymax960, which lets it play them). The saved PGN and
 // xboard's logs must show no game lost by an illegal move, a false illegal-move claim, a time
 // forfeit, a crash or a disconnect of ours.
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ struct Match {
     std::vector<std::string> clock;  // xboard's time-control flags
     int games;
     std::string folder;             // working folder of the match
+    std::vector<std::string> extra = {};       // more xboard flags (the variant, the positions)
+    std::string opponent = FAIRYMAX_COMMAND;  // fairymax's command line
     pid_t group = -1;               // process group of xvfb-run, xboard and the engines
     bool finished = false;          // xboard exited by itself in time
     int status = -1;
@@ -59,9 +62,10 @@ void startMatch(Match& m, int index) {
         perror("symlink");
     std::vector<std::string> args = {
         "xvfb-run", "-a", "-n", std::to_string(150 + 20 * index + getpid() % 10 * 200),
-        XBOARD, "-fcp", m.program, "-fd", ours, "-scp", FAIRYMAX_COMMAND, "-sd", theirs,
+        XBOARD, "-fcp", m.program, "-fd", ours, "-scp", m.opponent, "-sd", theirs,
         "-mg", std::to_string(m.games)};
     args.insert(args.end(), m.clock.begin(), m.clock.end());
+    args.insert(args.end(), m.extra.begin(), m.extra.end());
     for (const char* a : {"-adjudicateDrawMoves", "60", "-noGUI", "-autoflag", "-xexit",
                           "-xponder", "-matchPause", "200", "-saveSettingsOnExit", "false",
                           "-debug"})
@@ -228,6 +232,54 @@ TEST(Interop, UciThroughPolyglotAgainstFairymax) {
         matches.push_back({command, {"-tc", "0:10", "-inc", "0"}, 1, folders[index++].path()});
     }
     playMatches(matches, folders);
+}
+
+// Chess960: xboard sends `variant fischerandom` and each start position by setboard (in
+// Shredder-FEN), and castling as O-O and O-O-O. Two games from array 361 (NRKBBRQN), each side
+// once with each colour; then two set-up positions where castling mates at once, the king
+// standing still on g1 while its rook goes from h1 to f1 (white, our engine white in the first
+// game), and king and rook crossing from b8 and a8 (black, our engine black in the second).
+const char* const CHESS960_ARRAY = "nrkbbrqn/pppppppp/8/8/8/8/PPPPPPPP/NRKBBRQN w KQkq - 0 1";
+const char* const CASTLING_MATES[] = {"4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - 0 1",
+                                      "rk6/pp6/8/8/8/8/2P1P3/2RKR3 b a - 0 1"};
+
+void playChess960(const std::string& program) {
+    std::vector<TempDir> folders(2);
+    const std::string array = folders[0].path() + "/array.fen", mates = folders[1].path() + "/mates.fen";
+    std::ofstream(array) << CHESS960_ARRAY << "\n";
+    std::ofstream(mates) << CASTLING_MATES[0] << "\n" << CASTLING_MATES[1] << "\n";
+    const std::string relay = std::string(VORNIX_SCRIPTS_DIR) + "/fairymax960 " + FAIRYMAX_COMMAND;
+    std::vector<Match> matches;
+    // 20 seconds for each side's whole game, each position twice (-lpi -2) or each once in turn.
+    matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 2, folders[0].path(),
+                       {"-variant", "fischerandom", "-lpf", array, "-lpi", "-2"}, relay});
+    matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 2, folders[1].path(),
+                       {"-variant", "fischerandom", "-lpf", mates, "-lpi", "-1"}, relay});
+    playMatches(matches, folders);
+
+    const std::vector<PgnGame> games = readPgn(matches[0].folder + "/games.pgn");
+    for (const PgnGame& g : games) EXPECT_NE(g.result, "*") << "an unfinished Chess960 game";
+    const std::string played = readFile(matches[1].folder + "/games.pgn");
+    EXPECT_TRUE(mentions(played, "[FEN \"4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - 0 1\"]")) << played;
+    EXPECT_TRUE(mentions(played, "1. O-O#")) << played;
+    EXPECT_TRUE(mentions(played, "1... O-O-O#")) << played;
+    const std::vector<PgnGame> mated = readPgn(matches[1].folder + "/games.pgn");
+    ASSERT_EQ(mated.size(), 2u);
+    EXPECT_EQ(mated[0].white.rfind(OUR_NAME, 0), 0u);
+    EXPECT_EQ(mated[0].result, "1-0");
+    EXPECT_EQ(mated[1].black.rfind(OUR_NAME, 0), 0u);
+    EXPECT_EQ(mated[1].result, "0-1");
+}
+
+TEST(Interop, Chess960InXboardAgainstFairymax) {
+    for (const char* tool : {XBOARD, FAIRYMAX}) ASSERT_TRUE(fileExists(tool)) << tool;
+    playChess960(VORNIX64_PATH);
+}
+
+// Polyglot offers xboard fischerandom when the engine has UCI_Chess960, and sets it for the game.
+TEST(Interop, Chess960UciThroughPolyglotAgainstFairymax) {
+    for (const char* tool : {XBOARD, FAIRYMAX, POLYGLOT}) ASSERT_TRUE(fileExists(tool)) << tool;
+    playChess960(std::string(POLYGLOT) + " -noini -ec " + VORNIX64_PATH);
 }
 
 }  // namespace

@@ -219,6 +219,44 @@ class OpeningsTest(unittest.TestCase):
             self.assertEqual(xbmatch.count_openings(copy), 3)
 
 
+class Chess960Test(unittest.TestCase):
+    def test_arrays_by_their_numbers(self):
+        for number, back_rank in ((0, "BBQNNRKR"), (100, "QBBNRNKR"), (361, "NRKBBRQN"), (518, "RNBQKBNR"),
+                                  (959, "RKRNNQBB")):
+            with self.subTest(number):
+                self.assertEqual(xbmatch.chess960_array(number), "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1" % (
+                    back_rank.lower(), back_rank))
+
+    def test_the_960_arrays_are_all_different_and_all_by_the_rules(self):
+        ranks = {xbmatch.chess960_array(n).split("/")[-1].split()[0] for n in range(960)}
+        self.assertEqual(len(ranks), 960)
+        for rank in ranks:
+            self.assertEqual(sorted(rank), sorted("RNBQKBNR"))
+            self.assertLess(rank.index("R"), rank.index("K"))
+            self.assertLess(rank.index("K"), rank.rindex("R"))
+            self.assertNotEqual(rank.index("B") % 2, rank.rindex("B") % 2)
+
+    def test_a_seed_draws_the_same_arrays_however_many_are_asked(self):
+        first = xbmatch.chess960_numbers(7, 50)
+        self.assertEqual(xbmatch.chess960_numbers(7, 10), first[:10])
+        self.assertEqual(len(set(first)), 50)
+        self.assertNotEqual(xbmatch.chess960_numbers(8, 10), first[:10])
+        self.assertEqual(sorted(xbmatch.chess960_numbers(7, 960)), list(range(960)))
+
+    def test_the_match_flags_hold_each_array_in_a_position_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            flags = xbmatch.chess960_flags([0, 518], d)
+            self.assertEqual(flags[:2], ["-variant", "fischerandom"])
+            self.assertEqual(flags[-2:], ["-lpi", "-2"])  # each position twice
+            self.assertEqual(open(flags[flags.index("-lpf") + 1]).read().splitlines(),
+                             [xbmatch.chess960_array(0), xbmatch.chess960_array(518)])
+
+    def test_only_opponents_that_play_it(self):
+        self.assertEqual(xbmatch.chess960_opponent(xbmatch.stockfish(1800)), xbmatch.stockfish(1800))
+        self.assertTrue(xbmatch.chess960_opponent(xbmatch.OPPONENTS["fairymax"])[0].endswith("fairymax960"))
+        self.assertIsNone(xbmatch.chess960_opponent(xbmatch.OPPONENTS["hoichess"]))
+
+
 class RatingFitTest(unittest.TestCase):
     def test_even_scores_give_the_levels_own_rating(self):
         ladder = load_ladder()
@@ -326,6 +364,20 @@ class CalibrationReportTest(unittest.TestCase):
             self.assertEqual(rows[1000][0], "stockfish-1350, hoichess (1136)")
             self.assertNotEqual(rows[1000][4], "1343 ± 152")
             self.assertEqual(rows[1500][4], "1500 ± 215")
+
+    def test_a_chess960_run_names_its_seed_and_refuses_other_opponents(self):
+        ladder = load_ladder()
+        head = [("engine", "/x/build/vornix64"), ("commit", "abc1234"), ("tc", "10+0.1"), ("planned", "2"),
+                ("unfinished", "0"), ("chess960", "seed 9")]
+        with tempfile.TemporaryDirectory() as d:
+            results_file(os.path.join(d, "in.tsv"), head, [("stockfish-1800", "1", "-"), ("stockfish-1800", "0", "-")])
+            run_ladder(ladder, "--from", os.path.join(d, "in.tsv"), "--out", os.path.join(d, "a"))
+            table = open(os.path.join(d, "a", "table.md")).read()
+            self.assertIn("10+0.1, 2 games per opponent planned, Chess960 arrays from seed 9\n", table)
+            self.assertIn("# chess960\tseed 9\n", open(os.path.join(d, "a", "results.tsv")).read())
+        status, printed = run_ladder(ladder, "--chess960", "--opponents", "stockfish-1800,hoichess", "/x/vornix64")
+        self.assertEqual(status, 2)
+        self.assertIn("hoichess does not play Chess960", printed)
 
     def test_the_published_ladder_reads_as_before(self):
         ladder = load_ladder()
