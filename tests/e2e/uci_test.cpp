@@ -674,10 +674,14 @@ TEST_P(UciTest, NothingButBestmoveAfterTheLastLine) {
         const std::vector<std::string> lines = splitLines(out);
         ASSERT_GE(lines.size(), 2u) << out;
         ASSERT_EQ(0u, lines.back().rfind("bestmove ", 0)) << out;
+        // The line before bestmove is a line of the search (no currmove after it), and bestmove is
+        // the move of the last multipv 1 line: with MultiPV the search may end on its multipv 3.
         InfoLine last;
         ASSERT_TRUE(readInfoLine(lines[lines.size() - 2], &last)) << out;
-        EXPECT_EQ(1, last.multiPv) << out;
-        EXPECT_EQ(last.move, bestMove(out)) << out;
+        std::string lastBest;
+        for (const InfoLine& l : infoLines(out))
+            if (l.multiPv == 1) lastBest = l.move;
+        EXPECT_EQ(lastBest, bestMove(out)) << out;
     }
     EXPECT_TRUE(s.quit());
 }
