@@ -640,6 +640,8 @@ int main(int argc, char** argv) {
 
     // The lines in the suites' order, each once every engine has done its position.
     const bool several = Engines.size() > 1;
+    int idWidth = 8;
+    for (const PositionEntry& p : Positions) idWidth = std::max(idWidth, std::min(40, int(p.id.size())));
     size_t printed = 0;
     const int total = int(Positions.size() * Engines.size());
     {
@@ -661,19 +663,21 @@ int main(int argc, char** argv) {
                         if (Engines[e].threads > 1) Engines[e].label += " (" + std::to_string(Engines[e].threads) + " threads)";
                     }
                 if (showProgress) std::fprintf(stderr, "\r%*s\r", 60, "");
+                int cell = 14;
+                for (const EngineSpec& e : Engines) cell = std::max(cell, int(e.label.size()));
                 if (header) {
-                    std::printf("%-14s", "position");
-                    for (const EngineSpec& e : Engines) std::printf("  %-22.22s", e.label.c_str());
+                    std::printf("%-*s", idWidth, "position");
+                    for (const EngineSpec& e : Engines) std::printf("  %-*s", cell, e.label.c_str());
                     std::printf("\n");
                     header = false;
                 }
                 const PositionEntry& p = Positions[printed];
                 if (several) {
-                    std::printf("%-14s", p.id.c_str());
-                    for (Lane* l : Lanes) std::printf("  %-22s", resultText(p, l->outcomes[printed], true).c_str());
+                    std::printf("%-*s", idWidth, p.id.c_str());
+                    for (Lane* l : Lanes) std::printf("  %-*s", cell, resultText(p, l->outcomes[printed], true).c_str());
                     std::printf("\n");
                 } else {
-                    std::printf("%-14s  %s\n", p.id.c_str(), resultText(p, Lanes[0]->outcomes[printed], false).c_str());
+                    std::printf("%-*s  %s\n", idWidth, p.id.c_str(), resultText(p, Lanes[0]->outcomes[printed], false).c_str());
                 }
                 std::fflush(stdout);
                 ++printed;

@@ -46,11 +46,11 @@ int legalMoves(BoardRecord& board, Move* list) {
         for (Square to = 0; to < 64; ++to) {
             char text[6] = {char('a' + (from & 7)), char('1' + (from >> 3)), char('a' + (to & 7)),
                             char('1' + (to >> 3)), 0, 0};
-            for (const char* promo = promotes ? "qrbn" : ""; ; ++promo) {
-                text[4] = *promo;
+            for (int k = 0; k < (promotes ? 4 : 1); ++k) {
+                text[4] = promotes ? "qrbn"[k] : '\0';
                 const Move m = legalMoveFromText(text, board.pos, board.pieceMap, board.side, board.epSquare);
-                if (m && count < MAX_MOVES) list[count++] = m;
-                if (!*promo || !m) break;
+                if (!m) break;
+                if (count < MAX_MOVES) list[count++] = m;
             }
         }
     }
