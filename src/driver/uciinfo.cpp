@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/movetext.h"
+#include "eval/winchance.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -32,10 +33,15 @@ void printUciThinking(ThinkingKind kind, int depth, int, long, uint64_t nodes, M
         std::snprintf(scoreText, sizeof scoreText, "cp %d", -int(MATE_SCORE));
     else
         std::snprintf(scoreText, sizeof scoreText, "cp %d", shown.score);
-    std::printf("info depth %d seldepth %d multipv %d score %s%s nodes %llu", depth,
-                IterationReport.selDepth, rank + 1, scoreText,
-                played && IterationReport.playedLowerBound ? " lowerbound" : "",
-                static_cast<unsigned long long>(nodes));
+    std::printf("info depth %d seldepth %d multipv %d score %s%s", depth, IterationReport.selDepth,
+                rank + 1, scoreText, played && IterationReport.playedLowerBound ? " lowerbound" : "");
+    if (UciInfo.showWdl) {
+        const WdlRecord wdl = shown.mateMoves > 0   ? WdlRecord{1000, 0, 0}
+                              : shown.mateMoves < 0 ? WdlRecord{0, 0, 1000}
+                                                    : wdlOfScore(shown.score);
+        std::printf(" wdl %d %d %d", wdl.win, wdl.draw, wdl.loss);
+    }
+    std::printf(" nodes %llu", static_cast<unsigned long long>(nodes));
     if (milliseconds > 0)
         std::printf(" nps %llu", static_cast<unsigned long long>(nodes * 1000 / uint64_t(milliseconds)));
     std::printf(" hashfull %d time %lld pv", hashFullPerMille(), static_cast<long long>(milliseconds));
