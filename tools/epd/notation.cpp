@@ -8,7 +8,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
-#include "driver/legality.h"
+#include "movegen/legality.h"
 
 static const char PieceLetters[] = "  PNBRQK";
 
