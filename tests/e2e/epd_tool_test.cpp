@@ -101,7 +101,7 @@ TEST(EpdTool, BadLinesAreToldByNumberSkippedAndCountedApart) {
     const char* const told[] = {
         ":2: not a position: not a fen at; line skipped",
         ":3: a position needs four fields (board, side, castling, en passant); line skipped",
-        ":4: bm Rd9 is not a legal move here; line skipped",
+        ":4: bm Rd9 is not a move; line skipped",
         ":5: bm Qd8 is not a legal move here; line skipped",
         ":6: a quote left open in id; line skipped",
         ":7: dm needs a number of moves, at least 1; line skipped",
@@ -153,8 +153,8 @@ TEST(EpdTool, UnreadableSuiteAndBadArguments) {
     };
     const Case cases[] = {
         {"/nonexistent/suite.epd", "vornix-epd: cannot read /nonexistent/suite.epd\n"},
-        {"--jobs 0 x.epd", "vornix-epd: --jobs takes a number of processes, 1 to 256\n"},
-        {"--option Hash x.epd", "vornix-epd: --option takes NAME=VALUE, not Hash\n"},
+        {"--jobs 0 x.epd", "vornix-epd: --jobs needs a number of jobs from 1 to 256, not '0'\n"},
+        {"--option Hash x.epd", "vornix-epd: --option needs NAME=VALUE, not 'Hash'\n"},
         {"", "vornix-epd: no suite given\n"},
     };
     for (const Case& c : cases) {
