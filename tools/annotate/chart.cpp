@@ -62,18 +62,19 @@ std::string chartSvg(const std::string& white, const std::string& black, const s
     for (int pawns : {10, 5, 0, -5, -10}) {
         std::snprintf(buf, sizeof buf,
                       "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n"
-                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" text-anchor=\"end\">%+d</text>\n",
+                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" text-anchor=\"end\">%s%d</text>\n",
                       left, y(pawns), left + plotW, y(pawns), pawns == 0 ? "#666666" : "#bbbbbb",
-                      left - 6, y(pawns) + 4, pawns);
+                      left - 6, y(pawns) + 4, pawns > 0 ? "+" : "", pawns);
         svg += buf;
     }
-    // Move numbers along the bottom, every ten moves.
+    // Move numbers along the bottom: every five moves in a short game, every ten in a long one.
+    const int every = n > 60 ? 10 : 5;
     for (size_t i = 0; i < n; ++i) {
         const std::string& label = points[i].label;
         const size_t dot = label.find('.');
         if (dot == std::string::npos || label.compare(dot, 3, "...") == 0) continue;
         const int number = std::atoi(label.c_str());
-        if (number % 10 != 0) continue;
+        if (number % every != 0) continue;
         std::snprintf(buf, sizeof buf,
                       "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" text-anchor=\"middle\">%d</text>\n",
                       x(i), top + plotH + 16, number);
