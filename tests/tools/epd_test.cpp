@@ -5,14 +5,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "e2e/engine_programs.h"
-
 namespace {
+
+// A folder of its own for a test's files, removed with them after it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char name[] = "/tmp/vornix-epd-test-XXXXXX";
+        const char* dir = mkdtemp(name);
+        path_ = dir ? dir : "";
+    }
+    ~ScratchDir() {
+        if (!path_.empty() && std::system(("rm -rf '" + path_ + "'").c_str()) != 0) path_.clear();
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 struct ToolRun {
     std::string out;
@@ -37,7 +53,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 std::string suite(const char* name) { return std::string(VORNIX_TEST_DATA_DIR) + "/epd/" + name; }
 
 ToolRun runEpd(const std::string& args) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string err = dir.path() + "/err";
     const std::string cmd = std::string(VORNIX_TOOLS_DIR) + "/vornix-epd --engine " + VORNIX64_PATH +
                             " --depth 8 " + args + " 2>" + err;
@@ -93,7 +109,7 @@ TEST(EpdTool, MissedSuiteNamesWhatWasWanted) {
 }
 
 TEST(EpdTool, BadLinesAreToldByNumberSkippedAndCountedApart) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string annotated = dir.path() + "/out.epd";
     const ToolRun r = runEpd("--annotate " + annotated + " " + suite("bad.epd"));
     EXPECT_EQ(r.status, 1);
@@ -122,7 +138,7 @@ TEST(EpdTool, BadLinesAreToldByNumberSkippedAndCountedApart) {
 }
 
 TEST(EpdTool, EnginesSideBySideAndTheResultsAsTsv) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string tsv = dir.path() + "/results.tsv";
     const ToolRun r = runEpd("--jobs 2 --engine " + std::string(VORNIX32_PATH) + " --tsv " + tsv + " " +
                              suite("solved.epd") + " " + suite("missed.epd"));
