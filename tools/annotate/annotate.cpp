@@ -142,7 +142,10 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
         boards.push_back(next);
     }
 
-    if (slot.running && !startEngineGame(slot.engine)) {
+    // Each game gets an engine of its own, started afresh: an engine may keep more than its hash
+    // table from one game to the next (ours does, through ucinewgame), and a game's annotation at a
+    // node budget must not depend on the games before it.
+    if (slot.running) {
         stopEngine(slot.engine);
         slot.running = false;
     }
