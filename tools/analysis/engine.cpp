@@ -175,8 +175,9 @@ void readInfoLine(const std::string& line, EngineAnswer& answer) {
 
 bool searchPosition(UciEngine& engine, const std::string& fen,
                     const std::vector<std::string>& moves, const SearchBudget& budget,
-                    EngineAnswer& answer) {
+                    EngineAnswer& answer, std::vector<std::string>* infoLines) {
     answer = EngineAnswer();
+    if (infoLines) infoLines->clear();
     std::string position = "position fen " + fen;
     if (!moves.empty()) {
         position += " moves";
@@ -195,6 +196,7 @@ bool searchPosition(UciEngine& engine, const std::string& fen,
     while (readEngineLine(engine, line, silence)) {
         if (line.compare(0, 5, "info ") == 0) {
             readInfoLine(line, answer);
+            if (infoLines) infoLines->push_back(line);
         } else if (line.compare(0, 8, "bestmove") == 0) {
             std::istringstream in(line);
             std::string word;

@@ -56,11 +56,12 @@ bool startEngine(UciEngine& engine, const EngineConfig& config);
 bool startEngineGame(UciEngine& engine);
 
 // Searches the position reached from fen by the moves (coordinate notation) within the budget and
-// collects the last report. False when the engine dies, writes no bestmove, or says nothing for
-// longer than the budget allows.
+// collects the last report; with infoLines, also every info line in turn (for when a move was
+// first found). False when the engine dies, writes no bestmove, or says nothing for longer than
+// the budget allows.
 bool searchPosition(UciEngine& engine, const std::string& fen,
                     const std::vector<std::string>& moves, const SearchBudget& budget,
-                    EngineAnswer& answer);
+                    EngineAnswer& answer, std::vector<std::string>* infoLines = nullptr);
 
 // Sends quit, waits a moment, and kills the process if it is still there.
 void stopEngine(UciEngine& engine);

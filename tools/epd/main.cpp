@@ -2,11 +2,9 @@
 // solves, and when it found the solution.
 //
 //   vornix-epd [OPTIONS] SUITE.epd ...
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,347 +16,193 @@
 #include <utility>
 #include <vector>
 
-#include "board/attacks.h"
-#include "board/bitboard.h"
-#include "engine.h"
-#include "epd.h"
-#include "notation.h"
+#include "analysis/board.h"
+#include "analysis/engine.h"
+#include "analysis/epd.h"
+#include "analysis/jobs.h"
+#include "analysis/options.h"
+#include "analysis/progress.h"
+#include "analysis/san.h"
 
 namespace {
 
-const char* const USAGE =
+const char* const USAGE_HEAD =
     "usage: vornix-epd [OPTIONS] SUITE.epd ...\n"
     "Runs each position of the suites on the engine and tells which it solves: the move at the\n"
-    "budget is one of bm and none of am, or for dm N a mate in N or fewer is shown.\n"
-    "  --engine CMD        a UCI engine (default: vornix64 beside this program); give it more than\n"
-    "                      once to run the suite on several engines side by side. --threads, --hash\n"
-    "                      and --option after an --engine are for that engine, before any for all\n"
-    "  --threads T         the engine's Threads\n"
-    "  --hash MB           the engine's Hash\n"
-    "  --option NAME=VALUE any other option of the engine (more than once)\n"
-    "  --movetime MS       the time for each position (default 1000)\n"
-    "  --depth D           search each position to depth D\n"
-    "  --nodes N           search each position for N nodes\n"
-    "  --jobs N            N processes of each engine at once, each on its own position (default 1)\n"
-    "  --tsv FILE          the results, a line per position and engine, tab-separated\n"
-    "  --annotate FILE     the suites written back with acd, acn, acs, ce and pv (first engine's)\n"
-    "  --quiet             no progress bar\n";
-
-struct EngineSpec {
-    std::string command;
-    std::vector<std::pair<std::string, std::string>> options;
-    int threads = 0;  // 0: the engine's default
-    std::string label;
-};
+    "budget is one of bm and none of am, or for dm N a mate in N or fewer is shown.\n";
+const char* const USAGE_TAIL =
+    "  --engine may be given more than once: the suites run on each engine side by side. --threads,\n"
+    "  --hash and --option after an --engine are for that engine, before any --engine for all.\n"
+    "  --tsv FILE         the results, a line per position and engine, tab-separated\n"
+    "  --annotate FILE    the suites written back with the first engine's acd, acn, acs, ce and pv\n";
 
 struct PositionEntry {
     std::string file;
-    int line;
+    int line = 0;
     std::string id;
     EpdRecord record;
-    BoardRecord board;
+    GameBoard board;
     std::vector<Move> best, avoid;
-    int mateIn;  // dm, 0 for none
+    int mateIn = 0;        // dm, 0 for none
     std::string expected;  // "bm Qg6", "am Kf2", "dm 3"
 };
 
-// One info line of the engine's first line (multipv 1).
-struct InfoSample {
-    int depth = 0;
-    bool mate = false;
-    int score = 0;  // centipawns, or moves to mate, for the side to move
-    bool upperBound = false;
-    long long nodes = 0;
-    long long timeMs = -1;
-    std::vector<std::string> pv;
-};
-
 struct Outcome {
-    bool ran = false;
     bool failed = false;  // the engine died or stopped answering, twice
-    std::string bestMove;  // coordinate form
-    std::vector<InfoSample> lines;
-    long long wallMs = 0;
+    EngineAnswer answer;  // the last report and the move
+    std::vector<EngineAnswer> lines;  // each scored info line of the first line, in turn
+    long wallMs = 0;
     bool solved = false;
     int foundLine = -1;  // the first line from which the move stayed a solving one
 };
 
-struct Budget {
-    long long movetime = -1, depth = -1, nodes = -1;
-};
-
-std::vector<EngineSpec> Engines;
-std::vector<PositionEntry> Positions;
-Budget TheBudget;
-int Jobs = 1;
-
-std::string defaultEngine() {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = 0;
-        std::string dir(self);
-        dir = dir.substr(0, dir.rfind('/'));
-        const std::string beside = dir + "/vornix64";
-        if (access(beside.c_str(), X_OK) == 0) return beside;
-    }
-    return "build/vornix64";
-}
-
-bool readNumber(const char* text, long long low, long long& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno || end == text || *end || v < low) return false;
-    value = v;
-    return true;
-}
-
-int toInt(const std::string& s, int fallback) {
-    long long v = 0;
-    return readNumber(s.c_str(), -1000000000LL, v) ? int(v) : fallback;
-}
-
-// Reads "info ..." into sample; false for lines without a score and a pv of the first line.
-bool readInfo(const std::string& line, InfoSample& s) {
-    std::vector<std::string> w;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ') ++i;
-        if (i > start) w.push_back(line.substr(start, i - start));
-    }
-    if (w.empty() || w[0] != "info") return false;
-    bool scored = false;
-    for (size_t k = 1; k < w.size(); ++k) {
-        const std::string& key = w[k];
-        const bool more = k + 1 < w.size();
-        if (key == "string") return false;
-        if (key == "depth" && more) s.depth = toInt(w[++k], 0);
-        else if (key == "multipv" && more) {
-            if (toInt(w[++k], 1) != 1) return false;
-        } else if (key == "score" && k + 2 < w.size()) {
-            s.mate = w[k + 1] == "mate";
-            if (!s.mate && w[k + 1] != "cp") return false;
-            s.score = toInt(w[k + 2], 0);
-            scored = true;
-            k += 2;
-        } else if (key == "upperbound") s.upperBound = true;
-        else if (key == "nodes" && more) s.nodes = std::atoll(w[++k].c_str());
-        else if (key == "time" && more) s.timeMs = std::atoll(w[++k].c_str());
-        else if (key == "pv") {
-            s.pv.assign(w.begin() + long(k) + 1, w.end());
-            break;
-        }
-    }
-    return scored && !s.pv.empty();
-}
-
-std::string goCommand() {
-    std::string go = "go";
-    if (TheBudget.depth >= 0) go += " depth " + std::to_string(TheBudget.depth);
-    if (TheBudget.nodes >= 0) go += " nodes " + std::to_string(TheBudget.nodes);
-    if (TheBudget.movetime >= 0 || (TheBudget.depth < 0 && TheBudget.nodes < 0))
-        go += " movetime " + std::to_string(TheBudget.movetime >= 0 ? TheBudget.movetime : 1000);
-    return go;
-}
-
-// How long to wait for bestmove before the engine is taken as stopped.
-int answerTimeoutMs() {
-    if (TheBudget.depth < 0 && TheBudget.nodes < 0) {
-        const long long t = TheBudget.movetime >= 0 ? TheBudget.movetime : 1000;
-        return int(std::min<long long>(2 * t + 10000, 1LL << 30));
-    }
-    return 3600 * 1000;
-}
-
-// One search of the position; false when the engine died or did not answer.
-bool searchOnce(UciChild& child, const PositionEntry& p, Outcome& out) {
-    out.lines.clear();
-    sendLine(child, "ucinewgame");
-    sendLine(child, "position fen " + p.record.fen + " 0 " + std::to_string(p.board.fullMove));
-    sendLine(child, "isready");
-    std::string line;
-    for (;;) {
-        if (readLine(child, line, 30000) <= 0) return false;
-        if (line == "readyok") break;
-    }
-    const long long start = clockMs();
-    sendLine(child, goCommand());
-    const long long deadline = start + answerTimeoutMs();
-    bool stopSent = false;
-    for (;;) {
-        const long long left = deadline - clockMs();
-        const int got = readLine(child, line, int(std::max(0LL, left)));
-        if (got < 0) return false;
-        if (got == 0) {
-            if (stopSent) return false;
-            // A last chance: stop, and the answer within a few seconds.
-            sendLine(child, "stop");
-            stopSent = true;
-            continue;
-        }
-        if (line.rfind("bestmove", 0) == 0) {
-            const size_t s = line.find_first_not_of(' ', 8);
-            out.bestMove = s == std::string::npos ? "" : line.substr(s, line.find(' ', s) - s);
-            out.wallMs = clockMs() - start;
-            return true;
-        }
-        InfoSample sample;
-        if (readInfo(line, sample)) {
-            if (sample.timeMs < 0) sample.timeMs = clockMs() - start;
-            out.lines.push_back(sample);
-        }
-    }
-}
-
-bool moveIn(const std::vector<Move>& moves, const std::string& coordinate) {
-    for (Move m : moves)
-        if (coordinateOf(m) == coordinate) return true;
-    return false;
-}
-
-// The move is one of bm (when there are any) and none of am.
-bool movesSolve(const PositionEntry& p, const std::string& move) {
-    if (p.best.empty() && p.avoid.empty()) return true;
-    return (p.best.empty() || moveIn(p.best, move)) && !moveIn(p.avoid, move);
-}
-
-bool lineSolves(const PositionEntry& p, const InfoSample& s) {
-    if (p.mateIn > 0 && !(s.mate && s.score > 0 && s.score <= p.mateIn)) return false;
-    return movesSolve(p, s.pv[0]);
-}
-
-void judge(const PositionEntry& p, Outcome& out) {
-    out.solved = false;
-    out.foundLine = -1;
-    if (out.failed) return;
-    // Lines that only bound the score from above are the search's trials, not its choice.
-    std::vector<int> kept;
-    for (int i = 0; i < int(out.lines.size()); ++i)
-        if (!out.lines[i].upperBound) kept.push_back(i);
-    if (kept.empty()) {
-        out.solved = p.mateIn == 0 && movesSolve(p, out.bestMove);
-        return;
-    }
-    const InfoSample& last = out.lines[kept.back()];
-    if (p.mateIn > 0 && !(last.mate && last.score > 0 && last.score <= p.mateIn)) return;
-    if (!movesSolve(p, out.bestMove)) return;
-    out.solved = true;
-    int found = kept.back();
-    for (int k = int(kept.size()) - 1; k >= 0 && lineSolves(p, out.lines[kept[k]]); --k) found = kept[k];
-    if (!lineSolves(p, last)) found = -1;
-    out.foundLine = found;
-}
-
-// The work of one engine: its positions handed out to Jobs processes.
 struct Lane {
-    std::atomic<int> next{0};
+    EngineConfig config;
+    std::string label;
     std::vector<Outcome> outcomes;
     std::vector<char> done;
     std::string name;
     std::string startError;
 };
 
+std::vector<PositionEntry> Positions;
+std::vector<Lane> Lanes;
 std::mutex Lock;
 std::condition_variable Changed;
-std::vector<Lane*> Lanes;
 std::vector<std::string> Warnings;
-
-void warn(const std::string& text) {
-    std::lock_guard<std::mutex> hold(Lock);
-    Warnings.push_back(text);
-}
 
 std::string whereOf(const PositionEntry& p) {
     return p.file + ":" + std::to_string(p.line) + " (" + p.id + ")";
 }
 
-void runWorker(int engineIndex) {
-    Lane& lane = *Lanes[size_t(engineIndex)];
-    const EngineSpec& spec = Engines[size_t(engineIndex)];
-    UciChild child;
-    std::string why;
-    bool alive = startEngine(child, spec.command, spec.options, 30000, why);
-    if (!alive) {
-        std::lock_guard<std::mutex> hold(Lock);
-        if (lane.startError.empty()) lane.startError = why;
-    } else {
-        std::lock_guard<std::mutex> hold(Lock);
-        if (lane.name.empty()) lane.name = child.name;
-    }
-    for (;;) {
-        const int i = lane.next.fetch_add(1);
-        if (i >= int(Positions.size())) break;
-        const PositionEntry& p = Positions[size_t(i)];
-        Outcome out;
-        out.ran = true;
-        bool ok = alive && searchOnce(child, p, out);
-        if (!ok) {
-            // Once more with a fresh process.
-            if (alive) stopEngine(child);
-            alive = startEngine(child, spec.command, spec.options, 30000, why);
-            ok = alive && searchOnce(child, p, out);
-            if (!ok) {
-                out.failed = true;
-                warn("vornix-epd: " + spec.command + " gave no answer at " + whereOf(p) +
-                     (alive ? "" : ": " + why));
-                if (alive) stopEngine(child);
-                alive = startEngine(child, spec.command, spec.options, 30000, why);
-            }
-        }
-        judge(p, out);
-        std::lock_guard<std::mutex> hold(Lock);
-        lane.outcomes[size_t(i)] = std::move(out);
-        lane.done[size_t(i)] = 1;
-        Changed.notify_all();
-    }
-    if (alive) stopEngine(child);
+bool moveIn(const std::vector<Move>& moves, const std::string& coordinate) {
+    for (Move m : moves)
+        if (moveToUci(m) == coordinate) return true;
+    return false;
 }
 
-std::string scoreText(const InfoSample* s) {
-    if (!s) return "-";
+// The move is one of bm (when there are any) and none of am.
+bool movesSolve(const PositionEntry& p, const std::string& move) {
+    return (p.best.empty() || moveIn(p.best, move)) && !moveIn(p.avoid, move);
+}
+
+bool mateSolves(const PositionEntry& p, const EngineAnswer& a) {
+    return p.mateIn == 0 || (a.hasScore && a.score.mate && a.score.value > 0 && a.score.value <= p.mateIn);
+}
+
+bool lineSolves(const PositionEntry& p, const EngineAnswer& a) {
+    return mateSolves(p, a) && !a.pv.empty() && movesSolve(p, a.pv[0]);
+}
+
+void judge(const PositionEntry& p, Outcome& o) {
+    o.solved = false;
+    o.foundLine = -1;
+    if (o.failed || !movesSolve(p, o.answer.bestMove)) return;
+    if (o.lines.empty()) {
+        o.solved = p.mateIn == 0;
+        return;
+    }
+    if (!mateSolves(p, o.lines.back())) return;
+    o.solved = true;
+    for (int i = int(o.lines.size()) - 1; i >= 0 && lineSolves(p, o.lines[size_t(i)]); --i) o.foundLine = i;
+}
+
+// One search; false when the engine died or did not answer.
+bool searchOnce(UciEngine& engine, const EngineConfig& config, const PositionEntry& p, Outcome& o) {
+    std::vector<std::string> info;
+    if (!startEngineGame(engine)) return false;
+    const long long start = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (!searchPosition(engine, boardFen(p.board), {}, config.budget, o.answer, &info)) return false;
+    o.wallMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch()).count() - start);
+    o.lines.clear();
+    // Lines with a score that is not a bound, of the first line; the others are the search's trials.
+    for (const std::string& line : info) {
+        EngineAnswer a;
+        readInfoLine(line, a);
+        if (a.hasScore && !a.pv.empty()) o.lines.push_back(a);
+    }
+    return true;
+}
+
+void runLane(size_t laneIndex, int jobs) {
+    Lane& lane = Lanes[laneIndex];
+    std::vector<UciEngine> engines(static_cast<size_t>(jobs));
+    std::vector<char> alive(size_t(jobs), 0), tried(size_t(jobs), 0);
+    auto start = [&](int worker) {
+        UciEngine& e = engines[size_t(worker)];
+        alive[size_t(worker)] = startEngine(e, lane.config);
+        std::lock_guard<std::mutex> hold(Lock);
+        if (alive[size_t(worker)] && lane.name.empty()) lane.name = e.name;
+        if (!alive[size_t(worker)] && lane.startError.empty()) lane.startError = e.lastError;
+    };
+    runJobs(jobs, int(Positions.size()), [&](int worker, int item) {
+        if (!tried[size_t(worker)]) {
+            tried[size_t(worker)] = 1;
+            start(worker);
+        }
+        const PositionEntry& p = Positions[size_t(item)];
+        Outcome o;
+        bool ok = alive[size_t(worker)] && searchOnce(engines[size_t(worker)], lane.config, p, o);
+        if (!ok) {
+            // Once more with a fresh process.
+            if (alive[size_t(worker)]) stopEngine(engines[size_t(worker)]);
+            start(worker);
+            ok = alive[size_t(worker)] && searchOnce(engines[size_t(worker)], lane.config, p, o);
+            if (!ok) {
+                o.failed = true;
+                const std::string why = engines[size_t(worker)].lastError;
+                std::lock_guard<std::mutex> hold(Lock);
+                Warnings.push_back("vornix-epd: " + lane.config.command + " gave no answer at " + whereOf(p) +
+                                   (why.empty() ? "" : ": " + why));
+            }
+        }
+        judge(p, o);
+        std::lock_guard<std::mutex> hold(Lock);
+        lane.outcomes[size_t(item)] = std::move(o);
+        lane.done[size_t(item)] = 1;
+        Changed.notify_all();
+    });
+    for (int w = 0; w < jobs; ++w)
+        if (alive[size_t(w)]) stopEngine(engines[size_t(w)]);
+}
+
+std::string scoreText(const EngineAnswer* a) {
+    if (!a || !a->hasScore) return "-";
     char text[32];
-    if (s->mate)
-        std::snprintf(text, sizeof text, "#%d", s->score);
+    if (a->score.mate)
+        std::snprintf(text, sizeof text, "#%d", a->score.value);
     else
-        std::snprintf(text, sizeof text, "%+.2f", s->score / 100.0);
+        std::snprintf(text, sizeof text, "%+.2f", a->score.value / 100.0);
     return text;
 }
 
-const InfoSample* lastLine(const Outcome& o) {
-    for (int i = int(o.lines.size()) - 1; i >= 0; --i)
-        if (!o.lines[size_t(i)].upperBound) return &o.lines[size_t(i)];
-    return o.lines.empty() ? nullptr : &o.lines.back();
-}
+const EngineAnswer* lastLine(const Outcome& o) { return o.lines.empty() ? nullptr : &o.lines.back(); }
 
 std::string sanOrRaw(const PositionEntry& p, const std::string& coordinate) {
-    BoardRecord b = p.board;
-    const Move m = moveFromText(b, coordinate);
-    return m ? sanOf(b, m) : (coordinate.empty() ? "-" : coordinate);
+    GameBoard b = p.board;
+    const Move m = uciToMove(b, coordinate);
+    return m ? sanText(b, m) : (coordinate.empty() ? "-" : coordinate);
 }
 
-std::string seconds(long long ms) {
+std::string seconds(long ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", ms / 1000.0);
     return text;
 }
 
-// "solved  Qg6  #2  found 0.02 s, depth 2, 512 nodes" or "missed  Kf2  +0.12"; with several
-// engines a short cell.
+long foundMs(const Outcome& o) { return o.foundLine >= 0 ? o.lines[size_t(o.foundLine)].timeMs : o.wallMs; }
+
+// "solved  Qg6  #2  found 0.02 s, depth 2, 512 nodes" or "missed  Kf2  +0.12  (bm Rxb2)"; with
+// several engines a short cell: "Qg6 0.02s" or "-- Kf2".
 std::string resultText(const PositionEntry& p, const Outcome& o, bool shortForm) {
     if (o.failed) return shortForm ? "failed" : "failed  (the engine gave no answer)";
-    const std::string move = sanOrRaw(p, o.bestMove);
-    const InfoSample* last = lastLine(o);
-    if (shortForm) {
-        if (!o.solved) return "-- " + move;
-        const long long t = o.foundLine >= 0 ? o.lines[size_t(o.foundLine)].timeMs : o.wallMs;
-        return move + " " + seconds(t) + "s";
-    }
-    std::string text = std::string(o.solved ? "solved" : "missed") + "  " + move + "  " + scoreText(last);
+    const std::string move = sanOrRaw(p, o.answer.bestMove);
+    if (shortForm) return o.solved ? move + " " + seconds(foundMs(o)) + "s" : "-- " + move;
+    std::string text = std::string(o.solved ? "solved" : "missed") + "  " + move + "  " + scoreText(lastLine(o));
     if (o.solved && o.foundLine >= 0) {
-        const InfoSample& f = o.lines[size_t(o.foundLine)];
+        const EngineAnswer& f = o.lines[size_t(o.foundLine)];
         text += "  found " + seconds(f.timeMs) + " s, depth " + std::to_string(f.depth) + ", " +
                 std::to_string(f.nodes) + " nodes";
     } else if (!o.solved) {
@@ -367,39 +211,31 @@ std::string resultText(const PositionEntry& p, const Outcome& o, bool shortForm)
     return text;
 }
 
-void progress(int done, int total, long long started, bool show) {
-    if (!show) return;
-    const int width = 30;
-    const int filled = total ? done * width / total : width;
-    const long long elapsed = clockMs() - started;
-    long long left = done ? elapsed * (total - done) / done / 1000 : -1;
-    char eta[32];
-    if (left < 0)
-        std::snprintf(eta, sizeof eta, "--:--");
-    else
-        std::snprintf(eta, sizeof eta, "%lld:%02lld", left / 60, left % 60);
-    std::fprintf(stderr, "\r[%s%s] %d/%d  %s left ", std::string(size_t(filled), '=').c_str(),
-                 std::string(size_t(width - filled), ' ').c_str(), done, total, eta);
-    std::fflush(stderr);
+int toInt(const std::string& s) {
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    return end != s.c_str() && *end == '\0' && v > 0 && v < 100000 ? int(v) : 0;
 }
 
-// Reads the suites; bad lines are told on standard error and counted. False when a file cannot be read.
-bool readSuites(const std::vector<std::string>& files, int& skipped,
-                std::vector<std::vector<std::pair<std::string, int>>>& lineKinds) {
-    // lineKinds[f]: each line of file f as written, with the index of its position or -1.
+// Each line of each suite as written, with the index of its position, or -1 where it is none.
+using SuiteLines = std::vector<std::vector<std::pair<std::string, int>>>;
+
+// Reads the suites; bad lines are told on standard error and counted. False when a file cannot be
+// read.
+bool readSuites(const std::vector<std::string>& files, int& skipped, SuiteLines& lines) {
     for (const std::string& file : files) {
         std::ifstream in(file);
         if (!in) {
             std::fprintf(stderr, "vornix-epd: cannot read %s\n", file.c_str());
             return false;
         }
-        lineKinds.emplace_back();
+        lines.emplace_back();
         std::string text;
         int number = 0;
         while (std::getline(in, text)) {
             ++number;
             if (!text.empty() && text.back() == '\r') text.pop_back();
-            lineKinds.back().push_back({text, -1});
+            lines.back().push_back({text, -1});
             if (text.find_first_not_of(" \t") == std::string::npos) continue;
             auto bad = [&](const std::string& why) {
                 std::fprintf(stderr, "%s:%d: %s; line skipped\n", file.c_str(), number, why.c_str());
@@ -413,46 +249,52 @@ bool readSuites(const std::vector<std::string>& files, int& skipped,
                 bad(why);
                 continue;
             }
-            if (!boardFromFen(p.record.fen, p.board)) {
+            std::string fen = p.record.fen;
+            const EpdOperation* hmvc = findOperation(p.record, "hmvc");
+            const EpdOperation* fmvn = findOperation(p.record, "fmvn");
+            fen += " " + std::to_string(hmvc && hmvc->operands.size() == 1 ? toInt(hmvc->operands[0]) : 0);
+            const int number6 = fmvn && fmvn->operands.size() == 1 ? toInt(fmvn->operands[0]) : 0;
+            fen += " " + std::to_string(number6 > 0 ? number6 : 1);
+            if (!setupBoard(p.board, fen.c_str())) {
                 bad("not a position: " + p.record.fen);
                 continue;
             }
-            if (const EpdOperation* fm = findOperation(p.record, "fmvn"))
-                if (!fm->operands.empty() && toInt(fm->operands[0], 0) > 0) p.board.fullMove = toInt(fm->operands[0], 1);
             bool ok = true;
             for (const char* opcode : {"bm", "am"}) {
                 const EpdOperation* op = findOperation(p.record, opcode);
-                if (!op) continue;
+                if (!op || !ok) continue;
                 if (op->operands.empty()) {
                     bad(std::string(opcode) + " names no move");
                     ok = false;
-                    break;
+                    continue;
                 }
-                for (const std::string& text2 : op->operands) {
-                    const Move m = moveFromText(p.board, text2);
-                    if (!m) {
-                        bad(std::string(opcode) + " " + text2 + " is not a legal move here");
+                for (const std::string& moveText : op->operands) {
+                    Move m = 0;
+                    const SanStatus status = readSan(p.board, moveText, m);
+                    if (status != SanStatus::OK) {
+                        bad(std::string(opcode) + " " + moveText +
+                            (status == SanStatus::UNREADABLE  ? " is not a move"
+                             : status == SanStatus::AMBIGUOUS ? " fits more than one move here"
+                                                              : " is not a legal move here"));
                         ok = false;
                         break;
                     }
                     (opcode[0] == 'b' ? p.best : p.avoid).push_back(m);
                 }
-                if (!ok) break;
+                if (!ok) continue;
                 if (!p.expected.empty()) p.expected += ", ";
                 p.expected += opcode;
                 for (const std::string& t : op->operands) p.expected += " " + t;
             }
             if (!ok) continue;
             if (const EpdOperation* dm = findOperation(p.record, "dm")) {
-                p.mateIn = dm->operands.size() == 1 ? toInt(dm->operands[0], 0) : 0;
+                p.mateIn = dm->operands.size() == 1 ? toInt(dm->operands[0]) : 0;
                 if (p.mateIn <= 0) {
                     bad("dm needs a number of moves, at least 1");
                     continue;
                 }
                 if (!p.expected.empty()) p.expected += ", ";
                 p.expected += "dm " + std::to_string(p.mateIn);
-            } else {
-                p.mateIn = 0;
             }
             if (p.best.empty() && p.avoid.empty() && p.mateIn == 0) {
                 bad("no bm, am or dm to solve");
@@ -465,7 +307,7 @@ bool readSuites(const std::vector<std::string>& files, int& skipped,
             }
             const EpdOperation* id = findOperation(p.record, "id");
             p.id = id && !id->operands.empty() ? id->operands[0] : file + ":" + std::to_string(number);
-            lineKinds.back().back().second = int(Positions.size());
+            lines.back().back().second = int(Positions.size());
             Positions.push_back(p);
         }
     }
@@ -473,41 +315,39 @@ bool readSuites(const std::vector<std::string>& files, int& skipped,
 }
 
 // EPD's ce for a mate: 32767 less the plies to it, negative for the side mated.
-int centipawnsOf(const InfoSample& s) {
-    if (!s.mate) return s.score;
-    return s.score > 0 ? 32767 - (2 * s.score - 1) : -(32767 + 2 * s.score);
+int centipawnsOf(const EngineAnswer& a) {
+    if (!a.score.mate) return a.score.value;
+    return a.score.value > 0 ? 32767 - (2 * a.score.value - 1) : -(32767 + 2 * a.score.value);
 }
 
-bool writeAnnotated(const std::string& path, const std::vector<std::vector<std::pair<std::string, int>>>& lineKinds) {
+bool writeAnnotated(const std::string& path, const SuiteLines& lines) {
     std::ofstream out(path);
     if (!out) return false;
-    const Lane& lane = *Lanes[0];
-    for (const auto& file : lineKinds) {
+    const Lane& lane = Lanes[0];
+    for (const auto& file : lines) {
         for (const auto& entry : file) {
-            if (entry.second < 0 || lane.outcomes[size_t(entry.second)].failed) {
+            const Outcome* o = entry.second < 0 ? nullptr : &lane.outcomes[size_t(entry.second)];
+            const EngineAnswer* last = o ? lastLine(*o) : nullptr;
+            if (!last || o->failed) {
                 out << entry.first << "\n";
                 continue;
             }
             const PositionEntry& p = Positions[size_t(entry.second)];
-            const Outcome& o = lane.outcomes[size_t(entry.second)];
             EpdRecord r = p.record;
-            const InfoSample* last = lastLine(o);
-            if (last) {
-                setOperation(r, {"acd", {std::to_string(last->depth)}, {false}});
-                setOperation(r, {"acn", {std::to_string(last->nodes)}, {false}});
-                setOperation(r, {"acs", {std::to_string((o.wallMs + 500) / 1000)}, {false}});
-                setOperation(r, {"ce", {std::to_string(centipawnsOf(*last))}, {false}});
-                EpdOperation pv{"pv", {}, {}};
-                BoardRecord b = p.board;
-                for (const std::string& mv : last->pv) {
-                    const Move m = moveFromText(b, mv);
-                    if (!m) break;
-                    pv.operands.push_back(sanOf(b, m));
-                    pv.quoted.push_back(false);
-                    playMove(b, m);
-                }
-                if (!pv.operands.empty()) setOperation(r, pv);
+            setOperation(r, {"acd", {std::to_string(last->depth)}, {false}});
+            setOperation(r, {"acn", {std::to_string(last->nodes)}, {false}});
+            setOperation(r, {"acs", {std::to_string((o->wallMs + 500) / 1000)}, {false}});
+            setOperation(r, {"ce", {std::to_string(centipawnsOf(*last))}, {false}});
+            EpdOperation pv{"pv", {}, {}};
+            GameBoard b = p.board;
+            for (const std::string& text : last->pv) {
+                const Move m = uciToMove(b, text);
+                if (!m) break;
+                pv.operands.push_back(sanText(b, m));
+                pv.quoted.push_back(false);
+                playMove(b, m);
             }
+            if (!pv.operands.empty()) setOperation(r, pv);
             out << writeEpd(r) << "\n";
         }
     }
@@ -517,18 +357,19 @@ bool writeAnnotated(const std::string& path, const std::vector<std::vector<std::
 bool writeTsv(const std::string& path) {
     std::ofstream out(path);
     if (!out) return false;
-    out << "file\tline\tid\tengine\tresult\tmove\tscore\tdepth\tnodes\ttime_ms\tfound_ms\tfound_depth\tfound_nodes\texpected\n";
-    for (size_t e = 0; e < Engines.size(); ++e) {
+    out << "file\tline\tid\tengine\tresult\tmove\tscore\tdepth\tnodes\ttime_ms\tfound_ms\tfound_depth\t"
+           "found_nodes\texpected\n";
+    for (const Lane& lane : Lanes) {
         for (size_t i = 0; i < Positions.size(); ++i) {
             const PositionEntry& p = Positions[i];
-            const Outcome& o = Lanes[e]->outcomes[i];
-            const InfoSample* last = lastLine(o);
-            out << p.file << "\t" << p.line << "\t" << p.id << "\t" << Engines[e].label << "\t"
-                << (o.failed ? "failed" : o.solved ? "solved" : "missed") << "\t" << sanOrRaw(p, o.bestMove)
-                << "\t" << scoreText(last) << "\t" << (last ? last->depth : 0) << "\t" << (last ? last->nodes : 0)
-                << "\t" << o.wallMs << "\t";
+            const Outcome& o = lane.outcomes[i];
+            const EngineAnswer* last = lastLine(o);
+            out << p.file << "\t" << p.line << "\t" << p.id << "\t" << lane.label << "\t"
+                << (o.failed ? "failed" : o.solved ? "solved" : "missed") << "\t"
+                << sanOrRaw(p, o.answer.bestMove) << "\t" << scoreText(last) << "\t" << (last ? last->depth : 0)
+                << "\t" << (last ? last->nodes : 0) << "\t" << o.wallMs << "\t";
             if (o.solved && o.foundLine >= 0) {
-                const InfoSample& f = o.lines[size_t(o.foundLine)];
+                const EngineAnswer& f = o.lines[size_t(o.foundLine)];
                 out << f.timeMs << "\t" << f.depth << "\t" << f.nodes;
             } else {
                 out << "\t\t";
@@ -539,179 +380,158 @@ bool writeTsv(const std::string& path) {
     return bool(out);
 }
 
+void usage(FILE* to) { std::fprintf(to, "%s%s%s", USAGE_HEAD, ANALYSIS_OPTIONS_HELP, USAGE_TAIL); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    signal(SIGPIPE, SIG_IGN);
-    initBoardTables();
-    initStepTables();
+    initAnalysisTables();
 
+    // The options before any --engine are for all engines; --threads, --hash and --option after
+    // one are for it alone. The budget, --jobs and --quiet are the run's.
+    AnalysisOptions common;
+    std::vector<AnalysisOptions> engines;
     std::vector<std::string> files;
     std::string tsvPath, annotatePath;
-    bool quiet = false;
-    EngineSpec common;
-    std::vector<EngineSpec> given;
-    auto current = [&]() -> EngineSpec& { return given.empty() ? common : given.back(); };
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc;) {
         const std::string a = argv[i];
-        const bool more = i + 1 < argc;
-        long long v = 0;
-        auto fail = [&](const std::string& why) {
-            std::fprintf(stderr, "vornix-epd: %s\n%s", why.c_str(), USAGE);
-            std::exit(2);
-        };
         if (a == "--help" || a == "-h") {
-            std::printf("%s", USAGE);
+            usage(stdout);
             return 0;
-        } else if (a == "--engine" && more) {
-            EngineSpec e;
-            e.command = argv[++i];
-            given.push_back(e);
-        } else if (a == "--threads" && more) {
-            if (!readNumber(argv[++i], 1, v)) fail("--threads takes a number of threads, at least 1");
-            current().threads = int(v);
-        } else if (a == "--hash" && more) {
-            if (!readNumber(argv[++i], 1, v)) fail("--hash takes megabytes, at least 1");
-            current().options.push_back({"Hash", std::to_string(v)});
-        } else if (a == "--option" && more) {
-            const std::string o = argv[++i];
-            const size_t eq = o.find('=');
-            if (eq == std::string::npos || eq == 0) fail("--option takes NAME=VALUE, not " + o);
-            current().options.push_back({o.substr(0, eq), o.substr(eq + 1)});
-        } else if (a == "--movetime" && more) {
-            if (!readNumber(argv[++i], 1, v)) fail("--movetime takes milliseconds, at least 1");
-            TheBudget.movetime = v;
-        } else if (a == "--depth" && more) {
-            if (!readNumber(argv[++i], 1, v)) fail("--depth takes a depth, at least 1");
-            TheBudget.depth = v;
-        } else if (a == "--nodes" && more) {
-            if (!readNumber(argv[++i], 1, v)) fail("--nodes takes a number of nodes, at least 1");
-            TheBudget.nodes = v;
-        } else if (a == "--jobs" && more) {
-            if (!readNumber(argv[++i], 1, v) || v > 256) fail("--jobs takes a number of processes, 1 to 256");
-            Jobs = int(v);
-        } else if (a == "--tsv" && more) {
-            tsvPath = argv[++i];
-        } else if (a == "--annotate" && more) {
-            annotatePath = argv[++i];
-        } else if (a == "--quiet") {
-            quiet = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            fail("unknown option or missing value: " + a);
-        } else {
+        }
+        if ((a == "--tsv" || a == "--annotate") && i + 1 < argc) {
+            (a == "--tsv" ? tsvPath : annotatePath) = argv[i + 1];
+            i += 2;
+            continue;
+        }
+        const bool forOne = a.compare(0, 8, "--engine") == 0 || a.compare(0, 9, "--threads") == 0 ||
+                            a.compare(0, 6, "--hash") == 0 || a.compare(0, 8, "--option") == 0;
+        if (a.compare(0, 8, "--engine") == 0) engines.push_back(common);
+        AnalysisOptions& target = forOne && !engines.empty() ? engines.back() : common;
+        std::string error;
+        const int got = readAnalysisOption(target, argc, argv, i, error);
+        if (got < 0 || (got == 0 && a.size() > 1 && a[0] == '-')) {
+            std::fprintf(stderr, "vornix-epd: %s\n", got < 0 ? error.c_str() : ("unknown option " + a).c_str());
+            usage(stderr);
+            return 2;
+        }
+        if (got == 0) {
             files.push_back(a);
+            ++i;
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "vornix-epd: no suite given\n%s", USAGE);
+        std::fprintf(stderr, "vornix-epd: no suite given\n");
+        usage(stderr);
         return 2;
     }
-    if (given.empty()) {
-        EngineSpec e;
-        e.command = defaultEngine();
-        given.push_back(e);
+    if (engines.empty()) {
+        engines.push_back(common);
+        engines.back().engine.command = defaultEngineCommand();
     }
-    for (EngineSpec& e : given) {
-        // The options given for all come first; the engine's own may then set them again.
-        std::vector<std::pair<std::string, std::string>> options = common.options;
-        options.insert(options.end(), e.options.begin(), e.options.end());
-        e.options = options;
-        if (e.threads == 0) e.threads = common.threads;
-        if (e.threads > 0) e.options.insert(e.options.begin(), {"Threads", std::to_string(e.threads)});
+    for (AnalysisOptions& e : engines) {
+        Lane lane;
+        lane.config = e.engine;
+        lane.config.budget = common.engine.budget;
+        Lanes.push_back(lane);
     }
-    Engines = given;
 
     int skipped = 0;
-    std::vector<std::vector<std::pair<std::string, int>>> lineKinds;
-    if (!readSuites(files, skipped, lineKinds)) return 2;
-
-    std::vector<Lane> lanes(Engines.size());
-    for (Lane& l : lanes) {
+    SuiteLines lines;
+    if (!readSuites(files, skipped, lines)) return 2;
+    for (Lane& l : Lanes) {
         l.outcomes.resize(Positions.size());
         l.done.assign(Positions.size(), 0);
-        Lanes.push_back(&l);
     }
-    const bool showProgress = !quiet && isatty(2);
-    const long long started = clockMs();
-    std::vector<std::thread> workers;
-    for (size_t e = 0; e < Engines.size(); ++e)
-        for (int j = 0; j < std::min<int>(Jobs, std::max<int>(1, int(Positions.size()))); ++j)
-            workers.emplace_back(runWorker, int(e));
 
+    ProgressBar bar;
+    startProgress(bar, long(Positions.size() * Lanes.size()), common.quiet);
+    const int jobs = std::max(1, std::min(common.jobs, int(Positions.size())));
+    std::vector<std::thread> lanes;
+    for (size_t e = 0; e < Lanes.size(); ++e) lanes.emplace_back(runLane, e, jobs);
+
+    auto labelLanes = [&]() {
+        for (Lane& l : Lanes) {
+            if (!l.label.empty()) continue;
+            l.label = l.name.empty() ? l.config.command : l.name;
+            if (l.config.threads > 1) l.label += " (" + std::to_string(l.config.threads) + " threads)";
+        }
+    };
     // The lines in the suites' order, each once every engine has done its position.
-    const bool several = Engines.size() > 1;
+    const bool several = Lanes.size() > 1;
+    int idWidth = 8;
+    for (const PositionEntry& p : Positions) idWidth = std::max(idWidth, std::min(40, int(p.id.size())));
     size_t printed = 0;
-    const int total = int(Positions.size() * Engines.size());
+    long counted = 0;
     {
         std::unique_lock<std::mutex> hold(Lock);
         for (;;) {
-            for (size_t w = 0; w < Warnings.size(); ++w) {
-                if (showProgress) std::fprintf(stderr, "\r%*s\r", 60, "");
-                std::fprintf(stderr, "%s\n", Warnings[w].c_str());
+            size_t ready = printed;
+            while (ready < Positions.size() &&
+                   std::all_of(Lanes.begin(), Lanes.end(), [&](const Lane& l) { return l.done[ready] != 0; }))
+                ++ready;
+            long done = 0;
+            for (const Lane& l : Lanes)
+                for (char d : l.done) done += d;
+            const bool printing = ready > printed || !Warnings.empty();
+            if (printing && bar.shown) {
+                std::lock_guard<std::mutex> clear(bar.lock);
+                std::fprintf(stderr, "\r%*s\r", 78, "");
             }
+            for (const std::string& w : Warnings) std::fprintf(stderr, "%s\n", w.c_str());
             Warnings.clear();
-            bool header = printed == 0 && several;
-            while (printed < Positions.size()) {
-                bool all = true;
-                for (Lane* l : Lanes) all = all && l->done[printed];
-                if (!all) break;
-                for (size_t e = 0; e < Engines.size() && header; ++e)
-                    if (Engines[e].label.empty()) {
-                        Engines[e].label = Lanes[e]->name.empty() ? Engines[e].command : Lanes[e]->name;
-                        if (Engines[e].threads > 1) Engines[e].label += " (" + std::to_string(Engines[e].threads) + " threads)";
-                    }
-                if (showProgress) std::fprintf(stderr, "\r%*s\r", 60, "");
-                if (header) {
-                    std::printf("%-14s", "position");
-                    for (const EngineSpec& e : Engines) std::printf("  %-22.22s", e.label.c_str());
-                    std::printf("\n");
-                    header = false;
-                }
-                const PositionEntry& p = Positions[printed];
-                if (several) {
-                    std::printf("%-14s", p.id.c_str());
-                    for (Lane* l : Lanes) std::printf("  %-22s", resultText(p, l->outcomes[printed], true).c_str());
-                    std::printf("\n");
-                } else {
-                    std::printf("%-14s  %s\n", p.id.c_str(), resultText(p, Lanes[0]->outcomes[printed], false).c_str());
-                }
-                std::fflush(stdout);
-                ++printed;
+            if (printed == 0 && ready > 0 && several) {
+                labelLanes();
+                int cell = 14;
+                for (const Lane& l : Lanes) cell = std::max(cell, int(l.label.size()));
+                std::printf("%-*s", idWidth, "position");
+                for (const Lane& l : Lanes) std::printf("  %-*s", cell, l.label.c_str());
+                std::printf("\n");
             }
-            int done = 0;
-            for (Lane* l : Lanes)
-                for (char d : l->done) done += d;
-            progress(done, total, started, showProgress);
-            if (printed == Positions.size() && done == total) break;
+            int cell = 14;
+            for (const Lane& l : Lanes) cell = std::max(cell, int(l.label.size()));
+            for (; printed < ready; ++printed) {
+                const PositionEntry& p = Positions[printed];
+                std::printf("%-*s", idWidth, p.id.c_str());
+                if (several) {
+                    for (const Lane& l : Lanes) std::printf("  %-*s", cell, resultText(p, l.outcomes[printed], true).c_str());
+                } else {
+                    std::printf("  %s", resultText(p, Lanes[0].outcomes[printed], false).c_str());
+                }
+                std::printf("\n");
+            }
+            std::fflush(stdout);
+            if (done > counted || printing) {
+                // The bar again under the lines, with what was done since.
+                hold.unlock();
+                addProgress(bar, done - counted);
+                hold.lock();
+                counted = done;
+            }
+            if (printed == Positions.size() && done == long(bar.total)) break;
             Changed.wait_for(hold, std::chrono::milliseconds(500));
         }
     }
-    for (std::thread& t : workers) t.join();
-    if (showProgress) std::fprintf(stderr, "\r%*s\r", 60, "");
+    for (std::thread& t : lanes) t.join();
+    endProgress(bar);
     for (const std::string& w : Warnings) std::fprintf(stderr, "%s\n", w.c_str());
+    labelLanes();
 
-    for (size_t e = 0; e < Engines.size(); ++e) {
-        if (Engines[e].label.empty()) {
-            Engines[e].label = Lanes[e]->name.empty() ? Engines[e].command : Lanes[e]->name;
-            if (Engines[e].threads > 1) Engines[e].label += " (" + std::to_string(Engines[e].threads) + " threads)";
-        }
-        if (!Lanes[e]->startError.empty())
-            std::fprintf(stderr, "vornix-epd: %s: %s\n", Engines[e].command.c_str(), Lanes[e]->startError.c_str());
-    }
     bool anyFailed = false;
-    for (size_t e = 0; e < Engines.size(); ++e) {
+    for (const Lane& l : Lanes) {
+        if (!l.startError.empty()) std::fprintf(stderr, "vornix-epd: %s\n", l.startError.c_str());
         int solved = 0, failed = 0;
-        long long foundMs = 0;
-        for (const Outcome& o : Lanes[e]->outcomes) {
-            if (o.failed) ++failed;
+        long found = 0;
+        for (const Outcome& o : l.outcomes) {
+            failed += o.failed;
             if (!o.solved) continue;
             ++solved;
-            foundMs += o.foundLine >= 0 ? o.lines[size_t(o.foundLine)].timeMs : o.wallMs;
+            found += foundMs(o);
         }
         anyFailed = anyFailed || failed > 0;
-        if (several) std::printf("%s: ", Engines[e].label.c_str());
+        if (several) std::printf("%s: ", l.label.c_str());
         std::printf("solved %d of %zu", solved, Positions.size());
-        if (solved) std::printf(", found in %.1f s in all", foundMs / 1000.0);
+        if (solved) std::printf(", found in %.1f s in all", found / 1000.0);
         if (failed) std::printf(", %d without an answer", failed);
         std::printf("\n");
     }
@@ -721,7 +541,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vornix-epd: cannot write %s\n", tsvPath.c_str());
         return 2;
     }
-    if (!annotatePath.empty() && !writeAnnotated(annotatePath, lineKinds)) {
+    if (!annotatePath.empty() && !writeAnnotated(annotatePath, lines)) {
         std::fprintf(stderr, "vornix-epd: cannot write %s\n", annotatePath.c_str());
         return 2;
     }

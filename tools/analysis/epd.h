@@ -1,4 +1,5 @@
-// EPD records: the four fields of a position and its operations, read from a line and written back.
+// EPD, the notation of test suites: the four fields of a position and its operations, read from
+// a line and written back.
 #pragma once
 
 #include <string>

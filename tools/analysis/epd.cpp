@@ -1,4 +1,4 @@
-#include "epd.h"
+#include "analysis/epd.h"
 
 #include <cctype>
 
