@@ -153,23 +153,15 @@ TEST(Annotate, ShardsAndJobsGiveTheSameGamesAsOneRun) {
     const ToolRun jobs = runAnnotate("--nodes 5000 --jobs 3 " + files);
     EXPECT_EQ(jobs.out, whole.out);
     EXPECT_EQ(jobs.err, whole.err);
-    const ToolRun first = runAnnotate("--nodes 5000 --shard 1/2 " + files);
-    const ToolRun second = runAnnotate("--nodes 5000 --shard 2/2 " + files);
-    // Games 1 and 3 of the five, then 2, 4 and 5: split at each game's tags and interleaved.
-    auto games = [](const std::string& text) {
-        std::vector<std::string> list;
-        size_t p = text.find("[Event ");
-        while (p != std::string::npos) {
-            const size_t next = text.find("\n[Event ", p + 1);
-            list.push_back(text.substr(p, next == std::string::npos ? std::string::npos : next + 1 - p));
-            p = next == std::string::npos ? next : next + 1;
-        }
-        return list;
-    };
-    const auto a = games(first.out), b = games(second.out);
-    ASSERT_EQ(a.size(), 3u);
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(a[0] + b[0] + a[1] + b[1] + a[2], whole.out);
+    // Two shards, joined back in the games' order, are the whole run byte for byte.
+    const std::string dir = tempDir();
+    for (const char* k : {"1", "2"})
+        runAnnotate(std::string("--nodes 5000 --shard ") + k + "/2 --output " + dir + "/shard-" + k + ".pgn " + files);
+    const std::string join = std::string(VORNIX_SOURCE_DIR) + "/scripts/join-shards " + dir + "/shard-1.pgn " +
+                             dir + "/shard-2.pgn >" + dir + "/joined.pgn";
+    ASSERT_EQ(std::system(join.c_str()), 0);
+    EXPECT_EQ(count(readFile(dir + "/shard-1.pgn"), "[Event "), 3);
+    EXPECT_EQ(readFile(dir + "/joined.pgn"), whole.out);
 }
 
 TEST(Annotate, ChartShowsTheEvaluationAndTheMarks) {

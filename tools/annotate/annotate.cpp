@@ -81,6 +81,32 @@ struct Searched {
     bool terminal = false;  // mate or stalemate on the board: no search
 };
 
+// Some engines (ours among them) show a mate they have not measured as a centipawn score beyond
+// any evaluation (our engine: 29000). When the line they give ends in mate, that is its distance;
+// otherwise the score stays as it was shown, which the winning chances read as won or lost alike.
+constexpr int MATE_LIKE_CENTIPAWNS = 20000;
+
+EngineScore provedScore(const GameBoard& board, const EngineAnswer& answer) {
+    EngineScore s = answer.score;
+    if (s.mate || (s.value < MATE_LIKE_CENTIPAWNS && s.value > -MATE_LIKE_CENTIPAWNS)) return s;
+    GameBoard b = board;
+    int plies = 0;
+    for (const std::string& text : answer.pv) {
+        const Move m = uciToMove(b, text);
+        if (m == 0) break;
+        playMove(b, m);
+        ++plies;
+    }
+    MoveList list;
+    if (plies == 0 || !sideInCheck(b) || legalMoves(b, list) != 0) return s;
+    // An odd number of plies: the side to move gave the mate.
+    const bool moverMates = plies % 2 == 1;
+    if (moverMates != (s.value > 0)) return s;
+    s.mate = true;
+    s.value = moverMates ? (plies + 1) / 2 : -(plies / 2);
+    return s;
+}
+
 struct PlayerTally {
     int moves = 0;
     long lossSum = 0;
@@ -142,7 +168,10 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
         boards.push_back(next);
     }
 
-    if (slot.running && !startEngineGame(slot.engine)) {
+    // Each game gets an engine of its own, started afresh: an engine may keep more than its hash
+    // table from one game to the next (ours does, through ucinewgame), and a game's annotation at a
+    // node budget must not depend on the games before it.
+    if (slot.running) {
         stopEngine(slot.engine);
         slot.running = false;
     }
@@ -181,7 +210,7 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
                     stoppedItem = k < int(moves.size()) ? moves[k] : -1;
                     break;
                 }
-                searched[k].score = answer.score;
+                searched[k].score = provedScore(b, answer);
                 searched[k].bestMove = answer.bestMove;
                 searched[k].pv = answer.pv;
             }
