@@ -2,13 +2,12 @@
 // solves, and when it found the solution.
 //
 //   vornix-epd [OPTIONS] SUITE.epd ...
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
