@@ -169,6 +169,7 @@ TEST(EpdTool, UnreadableSuiteAndBadArguments) {
     };
     const Case cases[] = {
         {"/nonexistent/suite.epd", "vornix-epd: cannot read /nonexistent/suite.epd\n"},
+        {"/tmp", "vornix-epd: cannot read /tmp\n"},
         {"--jobs 0 x.epd", "vornix-epd: --jobs needs a number of jobs from 1 to 256, not '0'\n"},
         {"--option Hash x.epd", "vornix-epd: --option needs NAME=VALUE, not 'Hash'\n"},
         {"", "vornix-epd: no suite given\n"},

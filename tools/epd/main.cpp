@@ -2,6 +2,7 @@
 // solves, and when it found the solution.
 //
 //   vornix-epd [OPTIONS] SUITE.epd ...
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -224,7 +225,8 @@ using SuiteLines = std::vector<std::vector<std::pair<std::string, int>>>;
 bool readSuites(const std::vector<std::string>& files, int& skipped, SuiteLines& lines) {
     for (const std::string& file : files) {
         std::ifstream in(file);
-        if (!in) {
+        struct stat info;
+        if (!in || stat(file.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
             std::fprintf(stderr, "vornix-epd: cannot read %s\n", file.c_str());
             return false;
         }
