@@ -146,17 +146,15 @@ void runLane(size_t laneIndex, int jobs) {
         Outcome o;
         bool ok = alive[size_t(worker)] && searchOnce(engines[size_t(worker)], lane.config, p, o);
         if (!ok) {
-            // Once more with a fresh process.
+            // Once more with a fresh process; the position is named either way.
+            const std::string why = engines[size_t(worker)].lastError;
             if (alive[size_t(worker)]) stopEngine(engines[size_t(worker)]);
             start(worker);
             ok = alive[size_t(worker)] && searchOnce(engines[size_t(worker)], lane.config, p, o);
-            if (!ok) {
-                o.failed = true;
-                const std::string why = engines[size_t(worker)].lastError;
-                std::lock_guard<std::mutex> hold(Lock);
-                Warnings.push_back("vornix-epd: " + lane.config.command + " gave no answer at " + whereOf(p) +
-                                   (why.empty() ? "" : ": " + why));
-            }
+            o.failed = !ok;
+            std::lock_guard<std::mutex> hold(Lock);
+            Warnings.push_back("vornix-epd: " + lane.config.command + " gave no answer at " + whereOf(p) +
+                               (why.empty() ? "" : ": " + why) + (ok ? "; restarted" : ""));
         }
         judge(p, o);
         std::lock_guard<std::mutex> hold(Lock);
