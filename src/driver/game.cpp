@@ -10,7 +10,7 @@
 #include "board/makemove.h"
 #include "book/book.h"
 #include "driver/input.h"
-#include "driver/legality.h"
+#include "movegen/legality.h"
 #include "driver/state.h"
 #include "movegen/movegen.h"
 #include "movegen/ordering.h"

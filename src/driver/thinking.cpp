@@ -5,6 +5,8 @@
 #include "board/history.h"
 #include "board/movetext.h"
 #include "board/target.h"
+#include "driver/uciinfo.h"
+#include "eval/winchance.h"
 #include "search/report.h"
 #include "search/tt.h"
 
@@ -79,9 +81,15 @@ void printUciInfoLine(const ThinkingLine& t) {
         std::snprintf(scoreText, sizeof scoreText, "cp %d", -int(MATE_SCORE));
     else
         std::snprintf(scoreText, sizeof scoreText, "cp %d", t.score);
-    std::printf("info depth %d seldepth %d multipv %d score %s%s nodes %llu", t.depth, t.selDepth,
-                t.rank + 1, scoreText, t.lowerBound ? " lowerbound" : "",
-                static_cast<unsigned long long>(t.nodes));
+    std::printf("info depth %d seldepth %d multipv %d score %s%s", t.depth, t.selDepth, t.rank + 1,
+                scoreText, t.lowerBound ? " lowerbound" : "");
+    if (UciInfo.showWdl) {
+        const WdlRecord wdl = t.mateMoves > 0   ? WdlRecord{1000, 0, 0}
+                              : t.mateMoves < 0 ? WdlRecord{0, 0, 1000}
+                                                : wdlOfScore(t.score);
+        std::printf(" wdl %d %d %d", wdl.win, wdl.draw, wdl.loss);
+    }
+    std::printf(" nodes %llu", static_cast<unsigned long long>(t.nodes));
     if (milliseconds > 0)
         std::printf(" nps %llu", static_cast<unsigned long long>(t.nodes * 1000 / uint64_t(milliseconds)));
     std::printf(" hashfull %d time %lld pv", hashFullPerMille(), milliseconds);

@@ -221,6 +221,7 @@ static void printIdentity() {
     std::printf("option name Strength Seed type spin default 0 min 0 max %u\n", UCI_MAX_SEED);
     std::printf("option name Strength Thinking Time type check default true\n");
     std::printf("option name UCI_Chess960 type check default false\n");
+    std::printf("option name UCI_ShowWDL type check default false\n");
     std::printf("uciok\n");
     std::fflush(stdout);
 }
@@ -335,6 +336,13 @@ static void handleSetoption(const char* line) {
             chess960Option = 0;
         else
             infoString("UCI_Chess960 is true or false, not: %s", value ? valueWord : "(no value)");
+    } else if (sameWordIgnoringCase(name, "UCI_ShowWDL")) {
+        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
+            UciInfo.showWdl = 1;
+        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
+            UciInfo.showWdl = 0;
+        else
+            infoString("UCI_ShowWDL is true or false, not: %s", value ? valueWord : "(no value)");
     } else {
         infoString("no such option: %s", name[0] ? name : "(no name)");
     }

@@ -15,6 +15,7 @@ struct UciInfoRecord {
     int lineShown;  // a best line has been printed since the go began: lastLine holds it
     LineRecord lastLine;  // the best line printed last, its moves legal in turn
     int currentMoveShown;  // an info currmove line has gone out since that line
+    int showWdl;  // UCI_ShowWDL: each score is followed by "wdl W D L"
 };
 extern UciInfoRecord UciInfo;
 

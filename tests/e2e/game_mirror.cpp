@@ -6,7 +6,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
-#include "driver/legality.h"
+#include "movegen/legality.h"
 #include "movegen/movegen.h"
 
 void initMirrorTables() {

@@ -34,6 +34,7 @@ const char* const UCI_REPLY =
     "option name Strength Seed type spin default 0 min 0 max 2147483647\n"
     "option name Strength Thinking Time type check default true\n"
     "option name UCI_Chess960 type check default false\n"
+    "option name UCI_ShowWDL type check default false\n"
     "uciok\n";
 
 // One engine in UCI mode in a fresh empty folder (no book.bin unless a test links one).
@@ -145,6 +146,7 @@ struct InfoLine {
     int multiPv;
     std::vector<std::string> pv;
     bool lowerBound;    // "lowerbound" followed the score
+    std::vector<int> wdl;  // "wdl W D L" after the score: the three numbers; empty without
 };
 
 bool isNumber(const std::string& w, bool withSign) {
@@ -164,13 +166,21 @@ bool isMoveText(const std::string& w, bool nullAllowed) {
     return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
 }
 
-// "info depth D seldepth S multipv K score cp|mate X [lowerbound] nodes N [nps X] hashfull H time T
-// pv MOVE ...", single spaces, nothing more; nps only from a time above 0.
+// "info depth D seldepth S multipv K score cp|mate X [lowerbound] [wdl W D L] nodes N [nps X]
+// hashfull H time T pv MOVE ...", single spaces, nothing more; nps only from a time above 0.
 bool readInfoLine(const std::string& l, InfoLine* info) {
     std::vector<std::string> w = words(l);
     if (w.size() < 18 || joined(w) != l) return false;
     const bool lowerBound = w[10] == "lowerbound";
     if (lowerBound) w.erase(w.begin() + 10);
+    std::vector<int> wdl;
+    if (w.size() > 14 && w[10] == "wdl") {
+        for (int i = 11; i < 14; i++) {
+            if (!isNumber(w[i], false)) return false;
+            wdl.push_back(std::stoi(w[i]));
+        }
+        w.erase(w.begin() + 10, w.begin() + 14);
+    }
     // Without nps the line is two words shorter.
     const bool withNps = w[12] == "nps";
     if (!withNps) w.insert(w.begin() + 12, {"nps", "0"});
@@ -192,7 +202,7 @@ bool readInfoLine(const std::string& l, InfoLine* info) {
         if (!isMoveText(m, false)) return false;
     if (info)
         *info = {std::stoi(w[2]), w[8] + " " + w[9], std::stol(w[11]), pv[0], std::stoi(w[4]),
-                 std::stoi(w[6]), pv, lowerBound};
+                 std::stoi(w[6]), pv, lowerBound, wdl};
     return true;
 }
 
@@ -316,6 +326,8 @@ const BadInputCase BadInputCases[] = {
      "Hash takes a number of megabytes from 1 to 2047, not: 4096", false, START_FEN, ""},
     {"ownbook_not_a_boolean", "position startpos\n", "setoption name OwnBook value maybe",
      "OwnBook is true or false, not: maybe", false, START_FEN, ""},
+    {"showwdl_not_a_boolean", "position startpos\n", "setoption name UCI_ShowWDL value 1",
+     "UCI_ShowWDL is true or false, not: 1", false, START_FEN, ""},
     {"move_overhead_out_of_range", "position startpos\n", "setoption name Move Overhead value 5001",
      "Move Overhead takes milliseconds from 0 to 5000, not: 5001", false, START_FEN, ""},
     {"move_overhead_not_a_number", "position startpos\n", "setoption name move overhead value -1",
@@ -1078,6 +1090,51 @@ TEST_P(UciTest, OptionsAreTaken) {
     // With the book off it is not looked for.
     EXPECT_TRUE(infoStrings(out).empty()) << out;
     EXPECT_EQ(infoLines(out).size(), 1u) << out;
+}
+
+// UCI_ShowWDL: every scored line gets the side to move's win, draw and loss in per mille; a
+// proved mate is all won or all lost; off again, none.
+TEST_P(UciTest, ShowWdlFollowsEveryScore) {
+    UciSession s(GetParam());
+    ASSERT_TRUE(s.ok());
+    struct Case {
+        const char* fen;
+        int sign;  // of the last score: 1 ahead, -1 behind, 0 even
+        bool mate;
+    };
+    const Case cases[] = {
+        {START_FEN, 0, false},
+        {"4k3/8/8/8/8/8/PPPP4/RNBQK3 w - - 0 1", 1, false},
+        {"4k3/8/8/8/8/8/PPPP4/RNBQK3 b - - 0 1", -1, false},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1, true},
+        {"k7/8/2K5/8/8/8/8/1R6 b - - 0 1", -1, true},
+    };
+    EXPECT_EQ(s.exchange("setoption name UCI_ShowWDL value true\n"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::string out = s.search(std::string("position fen ") + c.fen + "\ngo depth 6\n");
+        expectOnlyUciLines(out);
+        const std::vector<InfoLine> lines = infoLines(out);
+        ASSERT_FALSE(lines.empty()) << out;
+        for (const InfoLine& l : lines) {
+            ASSERT_EQ(l.wdl.size(), 3u) << out;
+            EXPECT_EQ(l.wdl[0] + l.wdl[1] + l.wdl[2], 1000) << out;
+            // Ahead wins more often than it loses, behind the other way round, even alike.
+            const int score = std::stoi(l.score.substr(l.score.find(' ') + 1));
+            EXPECT_EQ((score > 0) - (score < 0), (l.wdl[0] > l.wdl[2]) - (l.wdl[0] < l.wdl[2])) << out;
+        }
+        const InfoLine& last = lines.back();
+        EXPECT_EQ(c.mate, last.score.rfind("mate ", 0) == 0) << out;
+        if (c.mate) {
+            EXPECT_EQ(last.wdl, (c.sign > 0 ? std::vector<int>{1000, 0, 0} : std::vector<int>{0, 0, 1000}))
+                << out;
+        } else if (c.sign != 0) {
+            EXPECT_GT(c.sign * (last.wdl[0] - last.wdl[2]), 500) << out;
+        }
+    }
+    EXPECT_EQ(s.exchange("setoption name uci_showwdl value false\n"), "");
+    for (const InfoLine& l : infoLines(s.search("position startpos\ngo depth 3\n"))) EXPECT_TRUE(l.wdl.empty());
+    EXPECT_TRUE(s.quit());
 }
 
 struct SameSearchCase {

@@ -7,7 +7,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "driver/game.h"
-#include "driver/legality.h"
+#include "movegen/legality.h"
 #include "driver/state.h"
 #include "search/tt.h"
 

@@ -1,4 +1,6 @@
-// The rules of chess for the user's moves: the interface's move is checked before it is played.
+// The rules of chess, for the moves the engine is given rather than the ones it searches: the
+// interface's moves, and the moves of the files the tools read (under-promotions, castling with
+// the rook attacked).
 #pragma once
 
 #include "board/types.h"
@@ -20,3 +22,13 @@ Square enPassantTarget(Move lastMove);
 // read; pos and pieceMap are unchanged on return.
 Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colour side,
                        Square epSquare);
+
+// The move from `from` to `to` (promotion the new piece for a pawn reaching the last rank, EMPTY
+// for a queen there and for any other move) when it is legal in pos by the rules of chess, else 0.
+Move legalMove(Square from, Square to, PieceType promotion, Position& pos, PieceMap pieceMap,
+               Colour side, Square epSquare);
+
+// Every move legal for side in pos by the rules of chess, under-promotions included, into list;
+// returns the count. In order of origin square, then destination, then queen, rook, bishop,
+// knight. pos and pieceMap are unchanged on return.
+int generateRuleMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Square epSquare);

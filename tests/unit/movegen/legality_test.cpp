@@ -6,7 +6,7 @@
 
 #include "board/attacks.h"
 #include "board/fen.h"
-#include "driver/legality.h"
+#include "movegen/legality.h"
 
 namespace {
 

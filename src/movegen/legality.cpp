@@ -1,4 +1,4 @@
-#include "driver/legality.h"
+#include "movegen/legality.h"
 
 #include <cstring>
 
@@ -81,7 +81,13 @@ Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colou
         promotion = promotionPiece(text[4]);
         if (promotion == EMPTY || text[5] != '\0') return 0;
     }
+    return legalMove(from, to, promotion, pos, pieceMap, side, epSquare);
+}
 
+Move legalMove(Square from, Square to, PieceType promotion, Position& pos, PieceMap pieceMap,
+               Colour side, Square epSquare) {
+    if (from < 0 || from > 63 || to < 0 || to > 63) return 0;
+    if (promotion != EMPTY && (promotion < KNIGHT || promotion > QUEEN)) return 0;
     const Bitboard own = pos.sets[side], enemy = pos.sets[!side], occ = own | enemy;
     if (!(own & squareBit(from)) || (own & squareBit(to))) return 0;
 
@@ -135,4 +141,35 @@ Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colou
     const bool exposed = inCheck(pos, side);
     unmakeMove(pos, pieceMap, m, side, false, 0);
     return exposed ? 0 : m;
+}
+
+int generateRuleMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side, Square epSquare) {
+    static const PieceType Promotions[4] = {QUEEN, ROOK, BISHOP, KNIGHT};
+    int count = 0;
+    const Bitboard occ = pos.sets[WHITE] | pos.sets[BLACK];
+    for (Bitboard own = pos.sets[side]; own; own &= own - 1) {
+        const Square from = Square(__builtin_ctzll(own));
+        const PieceType piece = PieceType(pieceMap[from]);
+        // A superset of where the man may go; legalMove sorts out the rest.
+        Bitboard targets = rookAttacks(from, occ) | bishopAttacks(from, occ) |
+                           StepTargets[STEP_KNIGHT][from] | StepTargets[STEP_KING][from];
+        if (piece == PAWN) {
+            const int forward = side == WHITE ? 8 : -8;
+            if (from + 2 * forward >= 0 && from + 2 * forward < 64)
+                targets |= squareBit(from + 2 * forward);
+        }
+        if (piece == KING && (from == SQ_E1 || from == SQ_E8))
+            targets |= squareBit(from + 2) | squareBit(from - 2);
+        targets &= ~pos.sets[side];
+        for (; targets; targets &= targets - 1) {
+            const Square to = Square(__builtin_ctzll(targets));
+            const bool promoting = piece == PAWN && ((to >> 3) == 7 || (to >> 3) == 0);
+            for (int p = 0; p < (promoting ? 4 : 1); ++p) {
+                const Move m = legalMove(from, to, promoting ? Promotions[p] : EMPTY, pos,
+                                         pieceMap, side, epSquare);
+                if (m != 0 && count < MAX_MOVES) list[count++] = m;
+            }
+        }
+    }
+    return count;
 }

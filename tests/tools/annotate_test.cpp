@@ -1,0 +1,206 @@
+// vornix-annotate as a user runs it: on our own engine with a fixed node budget, so that every
+// figure is the same on any machine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+const std::string Annotate = std::string(VORNIX_TOOLS_DIR) + "/vornix-annotate";
+const std::string Data = std::string(VORNIX_TEST_DATA_DIR) + "/annotate/";
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string tempDir() {
+    char name[] = "/tmp/vornix-annotate-test-XXXXXX";
+    const char* dir = mkdtemp(name);
+    return dir ? dir : "/tmp";
+}
+
+ToolRun runAnnotate(const std::string& args) {
+    static const std::string dir = tempDir();
+    const std::string out = dir + "/out", err = dir + "/err";
+    const std::string command = Annotate + " --engine " + VORNIX64_PATH + " --threads 1 --hash 16 " +
+                                args + " >" + out + " 2>" + err;
+    const int raw = std::system(command.c_str());
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+}
+
+// The text with every run of blanks and line ends as one space: what a reader of PGN sees.
+std::string flat(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && !out.empty() && out.back() == ' ') continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST(Annotate, MarksTheBlundersOfAKnownTrap) {
+    const ToolRun r = runAnnotate("--nodes 100000 " + Data + "blunders.pgn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // 4. Nxe5? walks into the queen's fork of e5 and g2; 5. Nxf7 throws the game away.
+    EXPECT_NE(flat(r.out).find("4. Nxe5 $4 { [%eval -0.95] Blunder. Nxd4 was best. } (4. Nxd4 exd4"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("5. Nxf7 $4"), std::string::npos) << r.out;
+    // Black's moves of the trap are none of them marked, and the mate is scored.
+    EXPECT_NE(r.out.find("4... Qg5 { [%eval"), std::string::npos);
+    EXPECT_NE(r.out.find("[%eval #-1]"), std::string::npos);
+    EXPECT_NE(r.out.find("[WhiteBlunders \"2\"]"), std::string::npos);
+    EXPECT_NE(r.out.find("[BlackBlunders \"0\"]"), std::string::npos);
+    EXPECT_NE(r.out.find("[Annotator \"Vornix annotate"), std::string::npos);
+    EXPECT_NE(flat(r.out).find("7... Nf3# { White: accuracy"), std::string::npos);
+    // Every line of the engine's given is at most eight half-moves.
+    std::regex variation("\\(([^()]*)\\)");
+    for (std::sregex_iterator it(r.out.begin(), r.out.end(), variation), end; it != end; ++it) {
+        std::istringstream words((*it)[1].str());
+        std::string w;
+        int moves = 0;
+        while (words >> w)
+            if (w.back() != '.') ++moves;
+        EXPECT_LE(moves, 8) << (*it)[1];
+    }
+    // The tags and moves are read back by the tool itself: annotating the output again keeps
+    // every mark it had (with no doubled NAG).
+    std::ofstream("/tmp/vornix-annotate-again.pgn") << r.out;
+    const ToolRun again = runAnnotate("--nodes 100000 /tmp/vornix-annotate-again.pgn");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(count(again.out, "$4"), count(r.out, "$4"));
+}
+
+TEST(Annotate, FromMoveLeavesTheOpeningAlone) {
+    const ToolRun r = runAnnotate("--nodes 100000 --from 5 " + Data + "blunders.pgn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(flat(r.out).find("3. Bc4 Nd4 4. Nxe5 Qg5 5. Nxf7 $4 {"), std::string::npos) << r.out;
+}
+
+TEST(Annotate, BadGamesAreNamedAndWrittenBackWhileTheOthersAreAnnotated) {
+    const ToolRun r = runAnnotate("--nodes 5000 " + Data + "faults.pgn");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, Data + "faults.pgn:15: game 2 (Smith - Jones, round 3): 4... Nf7 is not legal here\n" +
+                         Data + "faults.pgn:22: game 3 (Clark - Davis): '@@' is not a move\n");
+    EXPECT_EQ(count(r.out, "[Event "), 3);
+    // The first game is whole; the second annotated up to its fault and kept after it.
+    EXPECT_NE(flat(r.out).find("2... Qh4# { White: accuracy"), std::string::npos) << r.out;
+    EXPECT_NE(flat(r.out).find("{ Vornix: the annotation stops here: 4... Nf7 is not legal here } "
+                               "4... Nf7 { a knight that is not there } 5. O-O *"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(flat(r.out).find("'@@' is not a move } @@"), std::string::npos);
+    EXPECT_NE(r.out.find("[%eval"), std::string::npos);
+
+    const ToolRun missing = runAnnotate(Data + "no-such-file.pgn " + Data + "blunders.pgn --nodes 2000");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read " + Data + "no-such-file.pgn"), std::string::npos);
+    EXPECT_EQ(count(missing.out, "[Event "), 1);
+}
+
+ToolRun runWithEngine(const std::string& engine, const std::string& args) {
+    const std::string command = Annotate + " --engine " + engine + " " + args +
+                                " >/tmp/vornix-annotate-engine.out 2>/tmp/vornix-annotate-engine.err";
+    const int raw = std::system(command.c_str());
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile("/tmp/vornix-annotate-engine.out"),
+                   readFile("/tmp/vornix-annotate-engine.err")};
+}
+
+TEST(Annotate, AnEngineThatDiesIsRestartedOnceAndThePositionNamed) {
+    // Dead again after its restart: the game stops at the position, which is named.
+    const ToolRun dead = runWithEngine(Data + "dying-engine", "--nodes 2000 " + Data + "blunders.pgn");
+    EXPECT_EQ(dead.status, 1);
+    EXPECT_EQ(dead.err, Data + "blunders.pgn:6: game 1 (Smith - Jones): the engine ended before 1. e4 "
+                               "(rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1)\n");
+    EXPECT_NE(flat(dead.out).find("{ Vornix: the annotation stops here: the engine ended before 1. e4 } 1. e4 e5"),
+              std::string::npos)
+        << dead.out;
+    // Dead once: the restarted engine annotates the game whole, and the restart is told.
+    const std::string marker = tempDir() + "/died";
+    const ToolRun once = runWithEngine("\"" + Data + "dying-engine " + marker + " " + VORNIX64_PATH + "\"",
+                                       "--nodes 2000 " + Data + "blunders.pgn");
+    EXPECT_EQ(once.status, 0);
+    EXPECT_EQ(once.err, Data + "blunders.pgn:6: game 1 (Smith - Jones): the engine ended before 1. e4 "
+                               "(rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1); restarted\n");
+    EXPECT_NE(flat(once.out).find("7... Nf3# { White: accuracy"), std::string::npos) << once.out;
+}
+
+TEST(Annotate, ShardsAndJobsGiveTheSameGamesAsOneRun) {
+    const std::string files = Data + "blunders.pgn " + Data + "faults.pgn " + Data + "blunders.pgn";
+    const ToolRun whole = runAnnotate("--nodes 5000 " + files);
+    const ToolRun jobs = runAnnotate("--nodes 5000 --jobs 3 " + files);
+    EXPECT_EQ(jobs.out, whole.out);
+    EXPECT_EQ(jobs.err, whole.err);
+    // Two shards, joined back in the games' order, are the whole run byte for byte.
+    const std::string dir = tempDir();
+    for (const char* k : {"1", "2"})
+        runAnnotate(std::string("--nodes 5000 --shard ") + k + "/2 --output " + dir + "/shard-" + k + ".pgn " + files);
+    const std::string join = std::string(VORNIX_SOURCE_DIR) + "/scripts/join-shards " + dir + "/shard-1.pgn " +
+                             dir + "/shard-2.pgn >" + dir + "/joined.pgn";
+    ASSERT_EQ(std::system(join.c_str()), 0);
+    EXPECT_EQ(count(readFile(dir + "/shard-1.pgn"), "[Event "), 3);
+    EXPECT_EQ(readFile(dir + "/joined.pgn"), whole.out);
+}
+
+TEST(Annotate, ChartShowsTheEvaluationAndTheMarks) {
+    const std::string dir = tempDir();
+    const ToolRun r = runAnnotate("--nodes 100000 --chart " + dir + " " + Data + "blunders.pgn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = readFile(dir + "/game-1.svg");
+    ASSERT_FALSE(svg.empty());
+    EXPECT_NE(svg.find("Smith \xe2\x80\x93 Jones   0-1"), std::string::npos);
+    // One circle per mark of the game, and three in the key.
+    EXPECT_EQ(count(svg, "<circle"), count(r.out, " $6 ") + count(r.out, " $2 ") +
+                                         count(r.out, " $4 ") + 3);
+    EXPECT_NE(svg.find("5. Nxf7 (blunder)"), std::string::npos);
+    if (std::system("command -v rsvg-convert >/dev/null") != 0) GTEST_SKIP() << "no rsvg-convert";
+    const std::string png = dir + "/game-1.png";
+    ASSERT_EQ(std::system(("rsvg-convert -o " + png + " " + dir + "/game-1.svg").c_str()), 0);
+    const std::string image = readFile(png);
+    ASSERT_GT(image.size(), 1000u);
+    EXPECT_EQ(image.substr(1, 3), "PNG");
+}
+
+TEST(Annotate, BadOptionsAreNamed) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--shard 3/2", "--shard needs K/N with 1 <= K <= N, not '3/2'"},
+        {"--nodes many", "--nodes needs a number of nodes from 1, not 'many'"},
+        {"--from 0", "--from needs a move number from 1, not '0'"},
+        {"--jobs", "--jobs needs a value"},
+        {"--colour red", "unknown option '--colour'"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = runAnnotate(std::string(c.args) + " </dev/null");
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
