@@ -178,7 +178,7 @@ bool startGameKeepingTables(const char* setboardLine) {
 Move playUserMove(const char* text) {
     if (!EngineState.hasPosition) return 0;
     const Move m = legalMoveFromText(text, GamePosition, GamePieceMap, EngineState.sideToMove,
-                                     enPassantTarget(EngineState.lastMove));
+                                     enPassantTarget(EngineState.lastMove), EngineState.chess960);
     if (m == 0) return 0;
     playOnGame(m);
     recordMove(m);
@@ -323,7 +323,7 @@ bool textNamesLastMove(const char* text) {
     const Colour mover = !EngineState.sideToMove;
     const Square epSquare =
         enPassantTarget(gameMoveCount >= 2 ? GameMoves[gameMoveCount - 2] : setupLastMove);
-    const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare);
+    const Move m = legalMoveFromText(text, pos, pieceMap, mover, epSquare, EngineState.chess960);
     return m != 0 && (m & MOVE_KEY_MASK) == (last & MOVE_KEY_MASK);
 }
 

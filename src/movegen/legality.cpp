@@ -6,7 +6,6 @@
 #include "board/castling.h"
 #include "board/check.h"
 #include "board/makemove.h"
-#include "driver/state.h"
 
 static Bitboard squareBit(Square s) { return Bitboard(1) << s; }
 
@@ -50,12 +49,12 @@ static Move legalCastling(const Position& pos, Colour side, int r) {
 // or the king's two-square step from its start square to its castled square. Sets *named when the
 // text names castling at all; the move is 0 when that castling is not legal now.
 static Move castlingNamedBySquares(const Position& pos, Colour side, Square from, Square to,
-                                   bool& named) {
+                                   bool chess960Game, bool& named) {
     named = false;
     if ((from >> 3) != (to >> 3) || from != pos.castling.kingFrom[side]) return 0;
     const int r = castlingRight(side, to > from);
     // In a standard game the king cannot take its rook: that form is read only in Chess960.
-    const bool takesOwnRook = (pos.castling.chess960 || EngineState.chess960) &&
+    const bool takesOwnRook = (pos.castling.chess960 || chess960Game) &&
                               (pos.sets[side] & pos.sets[ROOK] & squareBit(to)) != 0;
     const bool kingSteps = (to == from + 2 || to == from - 2) && to == castlingKingTo(r);
     if (!takesOwnRook && !kingSteps) return 0;
@@ -65,7 +64,7 @@ static Move castlingNamedBySquares(const Position& pos, Colour side, Square from
 }
 
 Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colour side,
-                       Square epSquare) {
+                       Square epSquare, bool chess960Game) {
     const int castlingSide = castlingTextSide(text);
     if (castlingSide >= 0) return legalCastling(pos, side, castlingRight(side, castlingSide == 1));
 
@@ -73,7 +72,7 @@ Move legalMoveFromText(const char* text, Position& pos, PieceMap pieceMap, Colou
     if (!readSquare(text, from) || !readSquare(text + 2, to)) return 0;
     if (pieceMap[from] == KING && (pos.sets[side] & squareBit(from))) {
         bool named = false;
-        const Move castling = castlingNamedBySquares(pos, side, from, to, named);
+        const Move castling = castlingNamedBySquares(pos, side, from, to, chess960Game, named);
         if (named) return text[4] == '\0' ? castling : 0;
     }
     PieceType promotion = EMPTY;
@@ -158,8 +157,6 @@ int generateRuleMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side,
             if (from + 2 * forward >= 0 && from + 2 * forward < 64)
                 targets |= squareBit(from + 2 * forward);
         }
-        if (piece == KING && (from == SQ_E1 || from == SQ_E8))
-            targets |= squareBit(from + 2) | squareBit(from - 2);
         targets &= ~pos.sets[side];
         for (; targets; targets &= targets - 1) {
             const Square to = Square(__builtin_ctzll(targets));
@@ -170,6 +167,12 @@ int generateRuleMoves(Position& pos, PieceMap pieceMap, Move* list, Colour side,
                 if (m != 0 && count < MAX_MOVES) list[count++] = m;
             }
         }
+    }
+    // Castling, in the layout of the position: the king's two-square step or the king taking its
+    // rook.
+    for (int kingSide = 1; kingSide >= 0; --kingSide) {
+        const Move m = legalCastling(pos, side, castlingRight(side, kingSide == 1));
+        if (m != 0 && count < MAX_MOVES) list[count++] = m;
     }
     return count;
 }

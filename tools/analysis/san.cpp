@@ -1,5 +1,7 @@
 #include "analysis/san.h"
 
+#include "board/castling.h"
+
 static PieceType pieceOfLetter(char c) {
     switch (c) {
     case 'N': return KNIGHT;
@@ -45,7 +47,7 @@ SanStatus readSan(GameBoard& board, const std::string& text, Move& move, int* na
         const bool kingSide = s.size() == 3;
         for (int i = 0; i < n; ++i) {
             const Move m = list[i];
-            if (movePiece(m) == KING && moveTo(m) - moveFrom(m) == (kingSide ? 2 : -2)) {
+            if (isCastlingMove(m) && (castlingRightOfMove(m) & 1) == (kingSide ? 0 : 1)) {
                 move = m;
                 return SanStatus::OK;
             }
@@ -106,7 +108,8 @@ SanStatus readSan(GameBoard& board, const std::string& text, Move& move, int* na
     int found = 0;
     for (int k = 0; k < n; ++k) {
         const Move m = list[k];
-        if (movePiece(m) != piece || moveTo(m) != to) continue;
+        // Castling is written O-O or O-O-O, never as the king's move.
+        if (movePiece(m) != piece || moveTo(m) != to || isCastlingMove(m)) continue;
         if (fromFile >= 0 && (moveFrom(m) & 7) != fromFile) continue;
         if (fromRank >= 0 && (moveFrom(m) >> 3) != fromRank) continue;
         if (piece == PAWN) {
@@ -128,8 +131,8 @@ std::string sanText(GameBoard& board, Move m) {
     std::string out;
     const PieceType piece = movePiece(m);
     const Square from = moveFrom(m), to = moveTo(m);
-    if (piece == KING && (to - from == 2 || from - to == 2)) {
-        out = to > from ? "O-O" : "O-O-O";
+    if (isCastlingMove(m)) {
+        out = (castlingRightOfMove(m) & 1) == 0 ? "O-O" : "O-O-O";
     } else {
         MoveList list;
         const int n = legalMoves(board, list);
