@@ -3,18 +3,24 @@
 // in UCI mode through Debian's polyglot; and Chess960 games in both modes (fairymax through
 // scripts/fairymax960, which lets it play them). The saved PGN and
 // xboard's logs must show no game lost by an illegal move, a false illegal-move claim, a time
-// forfeit, a crash or a disconnect of ours.
+// forfeit, a crash or a disconnect of ours. In the sudden-death games xboard's cores setting
+// (-smpCores 2) reaches the engine, by `cores` or through polyglot as Threads: it searches on
+// two threads.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/engine_process.h"
@@ -44,7 +50,54 @@ struct Match {
     pid_t group = -1;               // process group of xvfb-run, xboard and the engines
     bool finished = false;          // xboard exited by itself in time
     int status = -1;
+    std::string engine;             // our program's file
+    int cores = 0;                  // above 0: xboard's -smpCores, the threads the engine must have
+    int mostThreads = 0;            // the most threads our program had, seen while it ran
 };
+
+// A match of our command against fairymax; with cores, xboard's -smpCores for our engine, program.
+Match makeMatch(const std::string& command, std::vector<std::string> clock, int games,
+                const std::string& folder, const std::string& program = "", int cores = 0) {
+    Match m;
+    m.program = command;
+    m.clock = std::move(clock);
+    m.games = games;
+    m.folder = folder;
+    m.engine = program;
+    m.cores = cores;
+    return m;
+}
+
+std::string linkTarget(const std::string& path) {
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+// The most threads of a process running program in folder (its file and working folder, by
+// /proc), 0 when none runs.
+int threadsOfProgram(const std::string& program, const std::string& folder) {
+    char real[PATH_MAX];
+    const std::string wanted = realpath(folder.c_str(), real) ? real : folder;
+    int most = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (linkTarget("/proc/" + pid + "/exe") != program || linkTarget("/proc/" + pid + "/cwd") != wanted)
+            continue;
+        int threads = 0;
+        if (DIR* tasks = opendir(("/proc/" + pid + "/task").c_str())) {
+            while (const dirent* t = readdir(tasks))
+                if (t->d_name[0] != '.') threads++;
+            closedir(tasks);
+        }
+        most = std::max(most, threads);
+    }
+    closedir(proc);
+    return most;
+}
 
 bool fileExists(const std::string& path) {
     struct stat st;
@@ -66,6 +119,7 @@ void startMatch(Match& m, int index) {
         "-mg", std::to_string(m.games)};
     args.insert(args.end(), m.clock.begin(), m.clock.end());
     args.insert(args.end(), m.extra.begin(), m.extra.end());
+    if (m.cores > 0) args.insert(args.end(), {"-smpCores", std::to_string(m.cores)});
     for (const char* a : {"-adjudicateDrawMoves", "60", "-noGUI", "-autoflag", "-xexit",
                           "-xponder", "-matchPause", "200", "-saveSettingsOnExit", "false",
                           "-debug"})
@@ -84,6 +138,10 @@ void finishMatches(std::vector<Match>& matches, long long deadline) {
         if (m.group <= 0) continue;
         int raw = 0;
         for (;;) {
+            for (Match& other : matches)
+                if (other.cores > 0 && !other.finished)
+                    other.mostThreads = std::max(other.mostThreads,
+                                                 threadsOfProgram(other.engine, other.folder + "/first"));
             const pid_t r = waitpid(m.group, &raw, WNOHANG);
             if (r == m.group) {
                 m.finished = true;
@@ -171,6 +229,10 @@ void checkMatch(const Match& m) {
     const bool opponentFailed = mentions(log, "second chess program");
     if (opponentFailed) std::printf("fairymax failed in %s:\n%s\n", m.folder.c_str(), log.c_str());
 
+    if (m.cores > 0) {
+        EXPECT_EQ(m.cores, m.mostThreads) << "the threads of our engine with -smpCores " << m.cores;
+    }
+
     const std::vector<PgnGame> games = readPgn(m.folder + "/games.pgn");
     if (!opponentFailed) {
         EXPECT_EQ(int(games.size()), m.games);
@@ -212,8 +274,8 @@ TEST(Interop, MatchesInXboardAgainstFairymax) {
     int index = 0;
     for (const char* program : {VORNIX64_PATH, VORNIX32_PATH}) {
         // 40 moves in 20 seconds, repeating; and 20 seconds for the whole game.
-        matches.push_back({program, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()});
-        matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 1, folders[index++].path()});
+        matches.push_back(makeMatch(program, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()));
+        matches.push_back(makeMatch(program, {"-tc", "0:20", "-inc", "0"}, 1, folders[index++].path(), program, 2));
     }
     playMatches(matches, folders);
 }
@@ -228,8 +290,8 @@ TEST(Interop, UciThroughPolyglotAgainstFairymax) {
     for (const char* program : {VORNIX64_PATH, VORNIX32_PATH}) {
         const std::string command = std::string(POLYGLOT) + " -noini -ec " + program;
         // 40 moves in 20 seconds, repeating; and 10 seconds for the whole game.
-        matches.push_back({command, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()});
-        matches.push_back({command, {"-tc", "0:10", "-inc", "0"}, 1, folders[index++].path()});
+        matches.push_back(makeMatch(command, {"-mps", "40", "-tc", "0:20"}, 2, folders[index++].path()));
+        matches.push_back(makeMatch(command, {"-tc", "0:10", "-inc", "0"}, 1, folders[index++].path(), program, 2));
     }
     playMatches(matches, folders);
 }
