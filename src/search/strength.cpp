@@ -17,7 +17,10 @@ namespace {
 // ladder against stockfish held to the same ratings (and, below its lowest level, Phalanx at its
 // easiest). Where a level played above or below its name, its plan became that of the level it
 // played at: those of 800 and 1000 had played about 150 and 50 below, those of 1400, 1600 and 1800
-// about 50 above, and then those of 1700 and 1850 still about 60 and 45 above.
+// about 50 above, and then those of 1700 and 1850 still about 60 and 45 above. Once every level
+// finished its first iteration, 800 played about 1000: its first iteration alone costs more than
+// its budget in most positions, so its weakness now comes from the lot, a wider window and a
+// hotter draw.
 struct LevelAnchor {
     int elo;
     double nodes;
@@ -25,7 +28,7 @@ struct LevelAnchor {
     int temperature;
 };
 constexpr LevelAnchor ANCHORS[] = {
-    {800, 470, 157, 68},    {1000, 970, 141, 60},     {1200, 2000, 120, 50},
+    {800, 300, 250, 150},    {1000, 970, 141, 60},     {1200, 2000, 120, 50},
     {1450, 37000, 74, 27},  {1650, 98600, 58, 20},    {1850, 1116000, 27, 9},
     {STRENGTH_FULL_ELO, 10000000, 0, 1},
 };
