@@ -17,21 +17,23 @@ namespace {
 // ladder against stockfish held to the same ratings (and, below its lowest level, Phalanx at its
 // easiest). Where a level played above or below its name, its plan became that of the level it
 // played at: those of 800 and 1000 had played about 150 and 50 below, those of 1400, 1600 and 1800
-// about 50 above, and then those of 1700 and 1850 still about 60 and 45 above.
+// about 50 above, and then those of 1700 and 1850 still about 60 and 45 above. Once every level
+// finished its first iteration, 800 played about 1000, and as much with a wider window and a
+// hotter draw among its four lines: its first iteration alone costs more than its budget in most
+// positions, so its weakness comes from the lot, drawn among twice as many lines.
 struct LevelAnchor {
     int elo;
     double nodes;
     int window;
     int temperature;
+    int lines;
 };
 constexpr LevelAnchor ANCHORS[] = {
-    {800, 470, 157, 68},    {1000, 970, 141, 60},     {1200, 2000, 120, 50},
-    {1450, 37000, 74, 27},  {1650, 98600, 58, 20},    {1850, 1116000, 27, 9},
-    {STRENGTH_FULL_ELO, 10000000, 0, 1},
+    {800, 300, 250, 150, 8},    {1000, 970, 141, 60, 4},     {1200, 2000, 120, 50, 4},
+    {1450, 37000, 74, 27, 4},  {1650, 98600, 58, 20, 4},    {1850, 1116000, 27, 9, 4},
+    {STRENGTH_FULL_ELO, 10000000, 0, 1, 4},
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
-
-constexpr int LIMITED_LINES = 4;
 
 // Sets the thinking times' generator apart from the moves' one, from the same seed.
 constexpr uint64_t THINKING_STREAM = 0x5DEECE66DULL << 32;
@@ -66,7 +68,7 @@ StrengthPlan strengthPlan(int elo) {
     const double nodes = std::exp(std::log(a.nodes) + f * (std::log(b.nodes) - std::log(a.nodes)));
     StrengthPlan plan;
     plan.nodeLimit = uint32_t(std::max(100.0, nodes));
-    plan.lineCount = LIMITED_LINES;
+    plan.lineCount = int(std::lround(a.lines + f * (b.lines - a.lines)));
     plan.window = int(std::lround(a.window + f * (b.window - a.window)));
     plan.temperature = std::max(1, int(std::lround(a.temperature + f * (b.temperature - a.temperature))));
     return plan;
