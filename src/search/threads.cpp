@@ -163,6 +163,7 @@ void searchAsHelper(HelperRecord& h) {
                 list[i] = withOrderScore(m, v);
             } else {
                 list[i] = withOrderScore(m, v - i);
+                if (NullWindowAfterFirstMove && score > -INFINITY_SCORE) wide = false;
             }
         }
         if (stopFlag) break;
@@ -218,6 +219,7 @@ void setSearchThreads(int threads) {
     waitForHelpers();
     endHelpers();
     TableKeepsDeepEntries = helpers > 0;
+    NullWindowAfterFirstMove = helpers > 0;
     if (helpers == 0) return;
     HelperPool& p = pool();
     for (int i = 0; i < helpers; i++) {
