@@ -26,7 +26,8 @@ extern PER_THREAD int deepestPly;  // the largest ply of an alpha-beta node sinc
 // principal variation. With helpers the table holds bounds from other depths and other threads,
 // a move that failed high on its null window more often fails low on the full one, and a node
 // that keeps the full window open then grows by the whole width of its subtree at every second
-// ply. Set between searches only, with the helpers (setSearchThreads).
+// ply. Set while helpers search beside the main search (from startHelperSearches to
+// waitForHelpers), so that a search they leave alone is the one-thread search.
 extern bool NullWindowAfterFirstMove;
 
 // A monotonic wall clock in milliseconds; only differences are used.

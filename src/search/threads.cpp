@@ -219,7 +219,6 @@ void setSearchThreads(int threads) {
     waitForHelpers();
     endHelpers();
     TableKeepsDeepEntries = helpers > 0;
-    NullWindowAfterFirstMove = helpers > 0;
     if (helpers == 0) return;
     HelperPool& p = pool();
     for (int i = 0; i < helpers; i++) {
@@ -266,6 +265,7 @@ void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour si
         deepestHelperDepth.store(0, std::memory_order_relaxed);
         TableGeneration = (TableGeneration + 1) & 3;
         for (int i = 0; i <= helperCount; i++) searchingDepth[i].store(0, std::memory_order_relaxed);
+        NullWindowAfterFirstMove = true;
         p.busyHelpers = helperCount;
         p.searchGeneration++;
     }
@@ -287,6 +287,7 @@ void waitForHelpers() {
         HelperPool& p = pool();
         std::unique_lock<std::mutex> lock(p.mutex);
         p.done.wait(lock, [&] { return p.busyHelpers == 0; });
+        NullWindowAfterFirstMove = false;
     }
     helpersSearching = false;
     helpersReleased = false;
