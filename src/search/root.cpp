@@ -315,6 +315,9 @@ Move rootSearch(Position& pos, PieceMap pieceMap, Colour side, int depthLimit, M
             } else {
                 // Equal results keep their order from the previous iteration.
                 list[i] = withOrderScore(m, v - i);
+                // A fail high that its search again did not confirm leaves the next move on a
+                // null window, as in the nodes below.
+                if (NullWindowAfterFirstMove && score > -INFINITY_SCORE) wide = false;
             }
             overtaken = helperAhead(t);
         }

@@ -171,6 +171,8 @@ Move internalIterativeDeepening(Position& pos, PieceMap pieceMap, Colour side, i
     return best;
 }
 
+bool NullWindowAfterFirstMove = false;
+
 // The state of one alpha-beta node that its move loops share.
 struct NodeWindow {
     Score alpha;
@@ -205,6 +207,12 @@ static inline Score searchChild(Position& pos, PieceMap pieceMap, Colour side, i
                              Score(-w.alpha), countNodes, allowNull));
     }
     return v;
+}
+
+// After a move's search: with NullWindowAfterFirstMove the next move starts on a null window,
+// whether or not this one raised alpha.
+static inline void closeWindow(NodeWindow& w) {
+    if (NullWindowAfterFirstMove) w.fullWindow = false;
 }
 
 // A beta cut-off by m with score v: a quiet move is remembered as the counter to the move that led
@@ -351,6 +359,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
                 return v;
             }
             if (v > w.alpha) raiseAlpha(w, v, m, distance);
+            closeWindow(w);
         }
     }
 
@@ -371,6 +380,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
             return v;
         }
         if (v > w.alpha) raiseAlpha(w, v, m, distance);
+        closeWindow(w);
     }
 
     // Quiet moves: killers, the counter move and castling first, then by placement gain.
@@ -398,6 +408,7 @@ Score alphaBeta(Position& pos, PieceMap pieceMap, Colour side, int depth, int pl
             return v;
         }
         if (v > w.alpha) raiseAlpha(w, v, m, distance);
+        closeWindow(w);
     }
 
     // No legal move: checkmate or stalemate.

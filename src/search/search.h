@@ -20,6 +20,16 @@ extern int64_t searchStartClock;  // milliseconds, when the root search began
 extern PER_THREAD double elapsedSeconds;  // since searchStartClock, refreshed at every alpha-beta node
 extern PER_THREAD int deepestPly;  // the largest ply of an alpha-beta node since the root reset it
 
+// Whether a principal-variation node searches every move after its first with a null window first,
+// whatever the first scored. Without it (the one-thread search) the full window stays open until
+// a move raises alpha, so that a node whose first moves fail low searches each of them as a
+// principal variation. With helpers the table holds bounds from other depths and other threads,
+// a move that failed high on its null window more often fails low on the full one, and a node
+// that keeps the full window open then grows by the whole width of its subtree at every second
+// ply. Set while helpers search beside the main search (from startHelperSearches to
+// waitForHelpers), so that a search they leave alone is the one-thread search.
+extern bool NullWindowAfterFirstMove;
+
 // A monotonic wall clock in milliseconds; only differences are used.
 int64_t clockMilliseconds();
 

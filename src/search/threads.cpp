@@ -163,6 +163,7 @@ void searchAsHelper(HelperRecord& h) {
                 list[i] = withOrderScore(m, v);
             } else {
                 list[i] = withOrderScore(m, v - i);
+                if (NullWindowAfterFirstMove && score > -INFINITY_SCORE) wide = false;
             }
         }
         if (stopFlag) break;
@@ -264,6 +265,7 @@ void startHelperSearches(const Position& pos, const PieceMap pieceMap, Colour si
         deepestHelperDepth.store(0, std::memory_order_relaxed);
         TableGeneration = (TableGeneration + 1) & 3;
         for (int i = 0; i <= helperCount; i++) searchingDepth[i].store(0, std::memory_order_relaxed);
+        NullWindowAfterFirstMove = true;
         p.busyHelpers = helperCount;
         p.searchGeneration++;
     }
@@ -285,6 +287,7 @@ void waitForHelpers() {
         HelperPool& p = pool();
         std::unique_lock<std::mutex> lock(p.mutex);
         p.done.wait(lock, [&] { return p.busyHelpers == 0; });
+        NullWindowAfterFirstMove = false;
     }
     helpersSearching = false;
     helpersReleased = false;

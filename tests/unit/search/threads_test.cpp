@@ -325,4 +325,28 @@ TEST_F(ThreadsTest, ResetStopsAHelperThatHasNotSeenTheStop) {
     sched_setaffinity(0, sizeof before, &before);
 }
 
+// A position where, before every move after the first started on a null window with helpers, two
+// threads searched nine times the nodes of one to depth 12: nodes of the principal variation whose
+// first moves failed low searched every move with the full window, two plies down as well. The
+// nodes of two threads stay well within three times those of one, however the threads run.
+TEST_F(ThreadsTest, TwoThreadsSearchNoMoreThanAFewTimesTheNodesOfOne) {
+    constexpr const char* FEN = "r1bqk1nr/pppp1ppp/2n5/2b5/2BpP3/5N2/PPP2PPP/RNBQK2R w KQkq - 2 5";
+    constexpr int DEPTH = 12;
+    TranspositionTable.hashMegabytes = 64;
+    setUp(FEN);
+    search(DEPTH);
+    EXPECT_EQ(DEPTH, RootReport.depthCompleted);
+    const uint64_t alone = nodesSearched;
+
+    setSearchThreads(2);
+    setUp(FEN);
+    const Move m = search(DEPTH);
+    EXPECT_TRUE(isLegalRootMove(m));
+    EXPECT_EQ(DEPTH, RootReport.depthCompleted);
+    waitForHelpers();
+    EXPECT_LT(reportedNodes(), 3 * alone) << "one thread: " << alone;
+    TranspositionTable.hashMegabytes = 8;
+    allocateHashTable();
+}
+
 }  // namespace
