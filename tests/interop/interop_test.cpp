@@ -313,10 +313,12 @@ void playChess960(const std::string& program) {
     const std::string relay = std::string(VORNIX_SCRIPTS_DIR) + "/fairymax960 " + FAIRYMAX_COMMAND;
     std::vector<Match> matches;
     // 20 seconds for each side's whole game, each position twice (-lpi -2) or each once in turn.
-    matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 2, folders[0].path(),
-                       {"-variant", "fischerandom", "-lpf", array, "-lpi", "-2"}, relay});
-    matches.push_back({program, {"-tc", "0:20", "-inc", "0"}, 2, folders[1].path(),
-                       {"-variant", "fischerandom", "-lpf", mates, "-lpi", "-1"}, relay});
+    for (int i = 0; i < 2; i++) {
+        Match m = makeMatch(program, {"-tc", "0:20", "-inc", "0"}, 2, folders[i].path());
+        m.extra = {"-variant", "fischerandom", "-lpf", i == 0 ? array : mates, "-lpi", i == 0 ? "-2" : "-1"};
+        m.opponent = relay;
+        matches.push_back(m);
+    }
     playMatches(matches, folders);
 
     const std::vector<PgnGame> games = readPgn(matches[0].folder + "/games.pgn");
