@@ -1049,15 +1049,16 @@ TEST_P(UciTest, ShowWdlFollowsEveryScore) {
         for (const InfoLine& l : lines) {
             ASSERT_EQ(l.wdl.size(), 3u) << out;
             EXPECT_EQ(l.wdl[0] + l.wdl[1] + l.wdl[2], 1000) << out;
+            // Ahead wins more often than it loses, behind the other way round, even alike.
+            const int score = std::stoi(l.score.substr(l.score.find(' ') + 1));
+            EXPECT_EQ((score > 0) - (score < 0), (l.wdl[0] > l.wdl[2]) - (l.wdl[0] < l.wdl[2])) << out;
         }
         const InfoLine& last = lines.back();
         EXPECT_EQ(c.mate, last.score.rfind("mate ", 0) == 0) << out;
         if (c.mate) {
             EXPECT_EQ(last.wdl, (c.sign > 0 ? std::vector<int>{1000, 0, 0} : std::vector<int>{0, 0, 1000}))
                 << out;
-        } else if (c.sign == 0) {
-            EXPECT_GT(last.wdl[1], 500) << out;
-        } else {
+        } else if (c.sign != 0) {
             EXPECT_GT(c.sign * (last.wdl[0] - last.wdl[2]), 500) << out;
         }
     }

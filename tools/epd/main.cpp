@@ -2,13 +2,13 @@
 // solves, and when it found the solution.
 //
 //   vornix-epd [OPTIONS] SUITE.epd ...
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -146,17 +146,15 @@ void runLane(size_t laneIndex, int jobs) {
         Outcome o;
         bool ok = alive[size_t(worker)] && searchOnce(engines[size_t(worker)], lane.config, p, o);
         if (!ok) {
-            // Once more with a fresh process.
+            // Once more with a fresh process; the position is named either way.
+            const std::string why = engines[size_t(worker)].lastError;
             if (alive[size_t(worker)]) stopEngine(engines[size_t(worker)]);
             start(worker);
             ok = alive[size_t(worker)] && searchOnce(engines[size_t(worker)], lane.config, p, o);
-            if (!ok) {
-                o.failed = true;
-                const std::string why = engines[size_t(worker)].lastError;
-                std::lock_guard<std::mutex> hold(Lock);
-                Warnings.push_back("vornix-epd: " + lane.config.command + " gave no answer at " + whereOf(p) +
-                                   (why.empty() ? "" : ": " + why));
-            }
+            o.failed = !ok;
+            std::lock_guard<std::mutex> hold(Lock);
+            Warnings.push_back("vornix-epd: " + lane.config.command + " gave no answer at " + whereOf(p) +
+                               (why.empty() ? "" : ": " + why) + (ok ? "; restarted" : ""));
         }
         judge(p, o);
         std::lock_guard<std::mutex> hold(Lock);
@@ -225,7 +223,8 @@ using SuiteLines = std::vector<std::vector<std::pair<std::string, int>>>;
 bool readSuites(const std::vector<std::string>& files, int& skipped, SuiteLines& lines) {
     for (const std::string& file : files) {
         std::ifstream in(file);
-        if (!in) {
+        struct stat info;
+        if (!in || stat(file.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
             std::fprintf(stderr, "vornix-epd: cannot read %s\n", file.c_str());
             return false;
         }

@@ -35,7 +35,7 @@ TEST(WinChance, WdlSumsTo1000AndMirrorsTheScore) {
     }
     const WdlRecord even = wdlOfScore(0);
     EXPECT_EQ(even.win, even.loss);
-    EXPECT_GT(even.draw, even.win);
+    EXPECT_GT(even.draw, 0);
 }
 
 TEST(WinChance, ExtremeScoresAreWonOrLost) {

@@ -5,14 +5,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "e2e/engine_programs.h"
-
 namespace {
+
+// A folder of its own for a test's files, removed with them after it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char name[] = "/tmp/vornix-epd-test-XXXXXX";
+        const char* dir = mkdtemp(name);
+        path_ = dir ? dir : "";
+    }
+    ~ScratchDir() {
+        if (!path_.empty() && std::system(("rm -rf '" + path_ + "'").c_str()) != 0) path_.clear();
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 struct ToolRun {
     std::string out;
@@ -37,7 +53,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 std::string suite(const char* name) { return std::string(VORNIX_TEST_DATA_DIR) + "/epd/" + name; }
 
 ToolRun runEpd(const std::string& args) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string err = dir.path() + "/err";
     const std::string cmd = std::string(VORNIX_TOOLS_DIR) + "/vornix-epd --engine " + VORNIX64_PATH +
                             " --depth 8 " + args + " 2>" + err;
@@ -93,7 +109,7 @@ TEST(EpdTool, MissedSuiteNamesWhatWasWanted) {
 }
 
 TEST(EpdTool, BadLinesAreToldByNumberSkippedAndCountedApart) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string annotated = dir.path() + "/out.epd";
     const ToolRun r = runEpd("--annotate " + annotated + " " + suite("bad.epd"));
     EXPECT_EQ(r.status, 1);
@@ -122,7 +138,7 @@ TEST(EpdTool, BadLinesAreToldByNumberSkippedAndCountedApart) {
 }
 
 TEST(EpdTool, EnginesSideBySideAndTheResultsAsTsv) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string tsv = dir.path() + "/results.tsv";
     const ToolRun r = runEpd("--jobs 2 --engine " + std::string(VORNIX32_PATH) + " --tsv " + tsv + " " +
                              suite("solved.epd") + " " + suite("missed.epd"));
@@ -146,6 +162,41 @@ TEST(EpdTool, EnginesSideBySideAndTheResultsAsTsv) {
     EXPECT_NE(rows[3].find("\tsolved\tRa6+\t#3\t8\t"), std::string::npos) << rows[3];
 }
 
+TEST(EpdTool, AnEngineThatDiesIsRestartedOnceAndThePositionNamed) {
+    const std::string dying = std::string(VORNIX_TEST_DATA_DIR) + "/annotate/dying-engine";
+    const std::string tool = std::string(VORNIX_TOOLS_DIR) + "/vornix-epd --quiet --depth 8 ";
+    ScratchDir dir;
+    auto run = [&](const std::string& engine) {
+        const std::string err = dir.path() + "/err";
+        ToolRun r{"", "", -1};
+        FILE* p = popen((tool + "--engine " + engine + " " + suite("missed.epd") + " 2>" + err).c_str(), "r");
+        if (!p) return r;
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) r.out += buf;
+        const int raw = pclose(p);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.err = readFile(err);
+        return r;
+    };
+    // Dead again after its restart, at every position: each is named and counted.
+    const ToolRun dead = run(dying);
+    EXPECT_EQ(dead.status, 1);
+    const std::vector<std::string> told = linesOf(dead.err);
+    ASSERT_EQ(told.size(), 2u) << dead.err;
+    EXPECT_EQ(told[0].rfind("vornix-epd: " + dying + " gave no answer at " + suite("missed.epd") + ":1 (mate avoided)", 0),
+              0u) << dead.err;
+    EXPECT_EQ(told[0].find("; restarted"), std::string::npos) << dead.err;
+    EXPECT_NE(lineOf(dead.out, "mate avoided").find("failed"), std::string::npos) << dead.out;
+    EXPECT_NE(dead.out.find("\nsolved 0 of 2, 2 without an answer\n"), std::string::npos) << dead.out;
+    // Dead once: the restarted engine searches the position, and the restart is told.
+    const std::string marker = dir.path() + "/died";
+    const ToolRun once = run("\"" + dying + " " + marker + " " + VORNIX64_PATH + "\"");
+    EXPECT_EQ(once.status, 0) << once.err;
+    EXPECT_EQ(once.err, "vornix-epd: " + dying + " " + marker + " " + VORNIX64_PATH + " gave no answer at " +
+                            suite("missed.epd") + ":1 (mate avoided): the engine ended; restarted\n");
+    EXPECT_NE(lineOf(once.out, "mate avoided").find("missed  Rd8#  #1"), std::string::npos) << once.out;
+}
+
 TEST(EpdTool, UnreadableSuiteAndBadArguments) {
     struct Case {
         const char* args;
@@ -153,6 +204,7 @@ TEST(EpdTool, UnreadableSuiteAndBadArguments) {
     };
     const Case cases[] = {
         {"/nonexistent/suite.epd", "vornix-epd: cannot read /nonexistent/suite.epd\n"},
+        {"/tmp", "vornix-epd: cannot read /tmp\n"},
         {"--jobs 0 x.epd", "vornix-epd: --jobs needs a number of jobs from 1 to 256, not '0'\n"},
         {"--option Hash x.epd", "vornix-epd: --option needs NAME=VALUE, not 'Hash'\n"},
         {"", "vornix-epd: no suite given\n"},
