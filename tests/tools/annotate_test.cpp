@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -75,15 +74,16 @@ TEST(Annotate, MarksTheBlundersOfAKnownTrap) {
     EXPECT_NE(r.out.find("[BlackBlunders \"0\"]"), std::string::npos);
     EXPECT_NE(r.out.find("[Annotator \"Vornix annotate"), std::string::npos);
     EXPECT_NE(flat(r.out).find("7... Nf3# { White: accuracy"), std::string::npos);
-    // Every line of the engine's given is at most eight half-moves.
-    std::regex variation("\\(([^()]*)\\)");
-    for (std::sregex_iterator it(r.out.begin(), r.out.end(), variation), end; it != end; ++it) {
-        std::istringstream words((*it)[1].str());
+    // Every line the engine gives is at most eight half-moves.
+    for (size_t open = r.out.find('('); open != std::string::npos; open = r.out.find('(', open + 1)) {
+        const size_t close = r.out.find(')', open);
+        ASSERT_NE(close, std::string::npos);
+        std::istringstream words(r.out.substr(open + 1, close - open - 1));
         std::string w;
         int moves = 0;
         while (words >> w)
             if (w.back() != '.') ++moves;
-        EXPECT_LE(moves, 8) << (*it)[1];
+        EXPECT_LE(moves, 8) << r.out.substr(open, close - open + 1);
     }
     // The tags and moves are read back by the tool itself: annotating the output again keeps
     // every mark it had (with no doubled NAG).

@@ -35,6 +35,13 @@ void addProgress(ProgressBar& bar, long count) {
     if (bar.shown) drawProgress(bar);
 }
 
+void printAboveProgress(ProgressBar& bar, const std::string& line) {
+    std::lock_guard<std::mutex> hold(bar.lock);
+    if (bar.shown) std::fprintf(stderr, "\r%*s\r", 78, "");
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (bar.shown) drawProgress(bar);
+}
+
 void endProgress(ProgressBar& bar) {
     std::lock_guard<std::mutex> hold(bar.lock);
     if (bar.shown) std::fprintf(stderr, "\r%*s\r", 78, "");

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 
 struct ProgressBar {
     bool shown = false;
@@ -15,5 +16,7 @@ struct ProgressBar {
 
 void startProgress(ProgressBar& bar, long total, bool quiet);
 void addProgress(ProgressBar& bar, long count);
+// Prints a line on standard error above the bar (which is drawn again below it).
+void printAboveProgress(ProgressBar& bar, const std::string& line);
 // Clears the bar's line.
 void endProgress(ProgressBar& bar);

@@ -167,9 +167,7 @@ int main(int argc, char** argv) {
         while (written < games.size() && finished[written]) {
             AnnotatedGame& a = done[written];
             const InputGame& in = games[written];
-            if (!a.messages.empty()) endProgress(bar);
-            for (const std::string& m : a.messages)
-                std::fprintf(stderr, "%s:%s\n", in.file.c_str(), m.c_str());
+            for (const std::string& m : a.messages) printAboveProgress(bar, in.file + ":" + m);
             if (!a.whole) anyBroken = true;
             if (std::fwrite(a.pgn.data(), 1, a.pgn.size(), out) != a.pgn.size()) writeFailed = true;
             std::fflush(out);
@@ -178,7 +176,7 @@ int main(int argc, char** argv) {
                 std::ofstream file(path, std::ios::binary);
                 file << a.chart;
                 if (!file) {
-                    std::fprintf(stderr, "vornix-annotate: cannot write %s\n", path.c_str());
+                    printAboveProgress(bar, "vornix-annotate: cannot write " + path);
                     writeFailed = true;
                 }
             }
