@@ -59,11 +59,11 @@ int count(const std::string& text, const std::string& what) {
 }
 
 TEST(Annotate, MarksTheBlundersOfAKnownTrap) {
-    const ToolRun r = runAnnotate("--nodes 100000 " + Data + "blunders.pgn");
+    const ToolRun r = runAnnotate("--nodes 200000 " + Data + "blunders.pgn");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // 4. Nxe5? walks into the queen's fork of e5 and g2; 5. Nxf7 throws the game away.
-    EXPECT_NE(flat(r.out).find("4. Nxe5 $4 { [%eval -0.95] Blunder. Nxd4 was best. } (4. Nxd4 exd4"),
+    EXPECT_NE(flat(r.out).find("4. Nxe5 $4 { [%eval -1.32] Blunder. Nc3 was best. } (4. Nc3 Nxf3+"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("5. Nxf7 $4"), std::string::npos) << r.out;
