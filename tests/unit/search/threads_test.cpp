@@ -293,7 +293,7 @@ TEST_F(ThreadsTest, NodeBudgetKeepsToOneThread) {
 }
 
 // A position where, before every move after the first started on a null window with helpers, two
-// threads searched nine times the nodes of one to depth 12: nodes of the principal variation whose
+// threads searched five to nine times the nodes of one to depth 12: nodes of the principal variation whose
 // first moves failed low searched every move with the full window, two plies down as well. The
 // nodes of two threads stay well within three times those of one, however the threads run.
 TEST_F(ThreadsTest, TwoThreadsSearchNoMoreThanAFewTimesTheNodesOfOne) {
