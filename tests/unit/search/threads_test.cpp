@@ -279,19 +279,6 @@ TEST_F(ThreadsTest, RootSearchWithHelpersThenOnOneThreadAgain) {
     }
 }
 
-// A search held to a node budget keeps to one thread: the same search as with none beside it.
-TEST_F(ThreadsTest, NodeBudgetKeepsToOneThread) {
-    setUp(ROOT_FENS[1]);
-    SearchLimits.nodeLimit = 50000;
-    const Move alone = search(30);
-    const uint64_t aloneNodes = nodesSearched;
-    setSearchThreads(3);
-    setUp(ROOT_FENS[1]);
-    SearchLimits.nodeLimit = 50000;
-    EXPECT_EQ(alone, search(30));
-    EXPECT_EQ(aloneNodes, reportedNodes());
-}
-
 // A position where, before every move after the first started on a null window with helpers, two
 // threads searched five to nine times the nodes of one to depth 12: nodes of the principal variation whose
 // first moves failed low searched every move with the full window, two plies down as well. The
@@ -314,6 +301,19 @@ TEST_F(ThreadsTest, TwoThreadsSearchNoMoreThanAFewTimesTheNodesOfOne) {
     EXPECT_LT(reportedNodes(), 3 * alone) << "one thread: " << alone;
     TranspositionTable.hashMegabytes = 8;
     allocateHashTable();
+}
+
+// A search held to a node budget keeps to one thread: the same search as with none beside it.
+TEST_F(ThreadsTest, NodeBudgetKeepsToOneThread) {
+    setUp(ROOT_FENS[1]);
+    SearchLimits.nodeLimit = 50000;
+    const Move alone = search(30);
+    const uint64_t aloneNodes = nodesSearched;
+    setSearchThreads(3);
+    setUp(ROOT_FENS[1]);
+    SearchLimits.nodeLimit = 50000;
+    EXPECT_EQ(alone, search(30));
+    EXPECT_EQ(aloneNodes, reportedNodes());
 }
 
 }  // namespace
