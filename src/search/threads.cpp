@@ -163,6 +163,7 @@ void searchAsHelper(HelperRecord& h) {
                 list[i] = withOrderScore(m, v);
             } else {
                 list[i] = withOrderScore(m, v - i);
+                // An unconfirmed fail high leaves the next move on a null window.
                 if (NullWindowAfterFirstMove && score > -INFINITY_SCORE) wide = false;
             }
         }

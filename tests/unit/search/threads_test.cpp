@@ -281,19 +281,6 @@ TEST_F(ThreadsTest, RootSearchWithHelpersThenOnOneThreadAgain) {
     }
 }
 
-// A search held to a node budget keeps to one thread: the same search as with none beside it.
-TEST_F(ThreadsTest, NodeBudgetKeepsToOneThread) {
-    setUp(ROOT_FENS[1]);
-    SearchLimits.nodeLimit = 50000;
-    const Move alone = search(30);
-    const uint64_t aloneNodes = nodesSearched;
-    setSearchThreads(3);
-    setUp(ROOT_FENS[1]);
-    SearchLimits.nodeLimit = 50000;
-    EXPECT_EQ(alone, search(30));
-    EXPECT_EQ(aloneNodes, reportedNodes());
-}
-
 void stopAtOnce() { stopFlag = 1; }
 
 // A search stopped at its first look at the input can end before a helper has even woken: the
@@ -326,7 +313,7 @@ TEST_F(ThreadsTest, ResetStopsAHelperThatHasNotSeenTheStop) {
 }
 
 // A position where, before every move after the first started on a null window with helpers, two
-// threads searched nine times the nodes of one to depth 12: nodes of the principal variation whose
+// threads searched five to nine times the nodes of one to depth 12: nodes of the principal variation whose
 // first moves failed low searched every move with the full window, two plies down as well. The
 // nodes of two threads stay well within three times those of one, however the threads run.
 TEST_F(ThreadsTest, TwoThreadsSearchNoMoreThanAFewTimesTheNodesOfOne) {
@@ -347,6 +334,19 @@ TEST_F(ThreadsTest, TwoThreadsSearchNoMoreThanAFewTimesTheNodesOfOne) {
     EXPECT_LT(reportedNodes(), 3 * alone) << "one thread: " << alone;
     TranspositionTable.hashMegabytes = 8;
     allocateHashTable();
+}
+
+// A search held to a node budget keeps to one thread: the same search as with none beside it.
+TEST_F(ThreadsTest, NodeBudgetKeepsToOneThread) {
+    setUp(ROOT_FENS[1]);
+    SearchLimits.nodeLimit = 50000;
+    const Move alone = search(30);
+    const uint64_t aloneNodes = nodesSearched;
+    setSearchThreads(3);
+    setUp(ROOT_FENS[1]);
+    SearchLimits.nodeLimit = 50000;
+    EXPECT_EQ(alone, search(30));
+    EXPECT_EQ(aloneNodes, reportedNodes());
 }
 
 }  // namespace
