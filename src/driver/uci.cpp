@@ -161,6 +161,22 @@ static bool readSpinValue(const char* name, const char* what, int64_t least, int
     return false;
 }
 
+// A check option's value: the one word true or false (any case), into out as 1 or 0. Otherwise the
+// info string "NAME is true or false, not: VALUE" and false.
+static bool readCheckValue(const char* name, const char* value, bool oneValue, const char* valueWord,
+                           int& out) {
+    if (oneValue && sameWordIgnoringCase(valueWord, "true")) {
+        out = 1;
+        return true;
+    }
+    if (oneValue && sameWordIgnoringCase(valueWord, "false")) {
+        out = 0;
+        return true;
+    }
+    infoString("%s is true or false, not: %s", name, value ? valueWord : "(no value)");
+    return false;
+}
+
 // The core's comments (the book's, the table's) in UCI mode.
 static void printCommentAsInfo(const char* text) { infoString("%s", text); }
 
@@ -276,19 +292,11 @@ static void handleSetoption(const char* line) {
             return;
         setSearchThreads(int(threads));
     } else if (sameWordIgnoringCase(name, "OwnBook")) {
-        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
-            ownBook = 1;
-        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
-            ownBook = 0;
-        else
-            infoString("OwnBook is true or false, not: %s", value ? valueWord : "(no value)");
+        int on = 0;
+        if (readCheckValue("OwnBook", value, oneValue, valueWord, on)) ownBook = on;
     } else if (sameWordIgnoringCase(name, "Ponder")) {
-        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
-            ponderOption = 1;
-        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
-            ponderOption = 0;
-        else
-            infoString("Ponder is true or false, not: %s", value ? valueWord : "(no value)");
+        int on = 0;
+        if (readCheckValue("Ponder", value, oneValue, valueWord, on)) ponderOption = on;
     } else if (sameWordIgnoringCase(name, "MultiPV")) {
         int64_t lines = 0;
         if (!readSpinValue("MultiPV", "a number of lines", 1, UCI_MAX_LINES, value, oneValue, valueWord,
@@ -304,12 +312,9 @@ static void handleSetoption(const char* line) {
     } else if (sameWordIgnoringCase(name, "Clear Hash")) {
         allocateHashTable();
     } else if (sameWordIgnoringCase(name, "UCI_LimitStrength")) {
-        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
-            setStrength(1, Strength.elo);
-        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
-            setStrength(0, Strength.elo);
-        else
-            infoString("UCI_LimitStrength is true or false, not: %s", value ? valueWord : "(no value)");
+        int on = 0;
+        if (readCheckValue("UCI_LimitStrength", value, oneValue, valueWord, on))
+            setStrength(on, Strength.elo);
     } else if (sameWordIgnoringCase(name, "UCI_Elo")) {
         int64_t elo = 0;
         if (!readSpinValue("UCI_Elo", "a rating", STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, value, oneValue,
@@ -323,26 +328,15 @@ static void handleSetoption(const char* line) {
             return;
         setStrengthSeed(uint32_t(seed));
     } else if (sameWordIgnoringCase(name, "Strength Thinking Time")) {
-        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
-            setStrengthThinking(1);
-        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
-            setStrengthThinking(0);
-        else
-            infoString("Strength Thinking Time is true or false, not: %s", value ? valueWord : "(no value)");
+        int on = 0;
+        if (readCheckValue("Strength Thinking Time", value, oneValue, valueWord, on))
+            setStrengthThinking(on);
     } else if (sameWordIgnoringCase(name, "UCI_Chess960")) {
-        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
-            chess960Option = 1;
-        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
-            chess960Option = 0;
-        else
-            infoString("UCI_Chess960 is true or false, not: %s", value ? valueWord : "(no value)");
+        int on = 0;
+        if (readCheckValue("UCI_Chess960", value, oneValue, valueWord, on)) chess960Option = on;
     } else if (sameWordIgnoringCase(name, "UCI_ShowWDL")) {
-        if (oneValue && sameWordIgnoringCase(valueWord, "true"))
-            UciInfo.showWdl = 1;
-        else if (oneValue && sameWordIgnoringCase(valueWord, "false"))
-            UciInfo.showWdl = 0;
-        else
-            infoString("UCI_ShowWDL is true or false, not: %s", value ? valueWord : "(no value)");
+        int on = 0;
+        if (readCheckValue("UCI_ShowWDL", value, oneValue, valueWord, on)) UciInfo.showWdl = on;
     } else {
         infoString("no such option: %s", name[0] ? name : "(no name)");
     }
