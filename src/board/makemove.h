@@ -17,8 +17,9 @@ inline uint64_t rightsKeptByMove(const Position& pos, Square from, Square to) {
 
 // Castling in a Chess960 layout, as the king taking its own rook on rookFrom: both leave their
 // squares, then the king lands on the g- or c-file and the rook on the f- or d-file (either may
-// land where the other stood, or stay). key holds the turn and en-passant work done so far.
-inline void makeChess960Castling(Position& pos, PieceMap pieceMap, Square kingFrom, Square rookFrom,
+// land where the other stood, or stay). key holds the turn and en-passant work done so far. Kept
+// out of line, as is its unmake: the standard game's make and unmake stay as small as they were.
+__attribute__((noinline)) inline void makeChess960Castling(Position& pos, PieceMap pieceMap, Square kingFrom, Square rookFrom,
                                  Colour mover, bool updateKey, Key key) {
     const bool kingSide = rookFrom > kingFrom;
     const Square base = kingFrom & 56;
@@ -47,7 +48,7 @@ inline void makeChess960Castling(Position& pos, PieceMap pieceMap, Square kingFr
 }
 
 // Takes back makeChess960Castling.
-inline void unmakeChess960Castling(Position& pos, PieceMap pieceMap, Move m, Colour mover,
+__attribute__((noinline)) inline void unmakeChess960Castling(Position& pos, PieceMap pieceMap, Move m, Colour mover,
                                    bool restoreKey, Key savedKey) {
     const Square kingFrom = moveFrom(m), rookFrom = moveTo(m);
     const bool kingSide = rookFrom > kingFrom;
@@ -71,10 +72,12 @@ inline void unmakeChess960Castling(Position& pos, PieceMap pieceMap, Move m, Col
     }
 }
 
-// Plays m for mover. With updateKey, hashKey becomes the key of the new position (the other side
+// Plays m for mover. castlingAnyLayout false is for a caller that knows the position has the
+// standard layout (no Chess960-layout castling can come), which skips that test. With updateKey, hashKey becomes the key of the new position (the other side
 // to move, last move m) and both manValueSum entries follow the men; lastMove is the move that led
 // to the current position. Without it the key, the sums and lastMove are ignored (a trial or a
 // node count that will unmake the move the same way).
+template <bool castlingAnyLayout = true>
 inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, bool updateKey,
                      Move lastMove) {
     const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
@@ -94,7 +97,7 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
 
     if (piece == KING) {
         // Chess960-layout castling first: its rook may stand two squares from the king.
-        if (capsq == from) {
+        if (castlingAnyLayout && capsq == from) {
             makeChess960Castling(pos, pieceMap, from, to, mover, updateKey, key);
             return;
         }
@@ -156,8 +159,10 @@ inline void makeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, boo
     }
 }
 
-// Takes back m, which must be the move last made by mover. With restoreKey, hashKey := savedKey and
+// Takes back m, which must be the move last made by mover (castlingAnyLayout as for makeMove).
+// With restoreKey, hashKey := savedKey and
 // the manValueSum entries are taken back too: restoreKey must match the make's updateKey.
+template <bool castlingAnyLayout = true>
 inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, bool restoreKey,
                        Key savedKey) {
     const Square from = moveFrom(m), to = moveTo(m), capsq = moveCaptureSquare(m);
@@ -168,7 +173,7 @@ inline void unmakeMove(Position& pos, PieceMap pieceMap, Move m, Colour mover, b
 
     if (piece == KING) {
         // Chess960-layout castling first: its rook may stand two squares from the king.
-        if (capsq == from) {
+        if (castlingAnyLayout && capsq == from) {
             unmakeChess960Castling(pos, pieceMap, m, mover, restoreKey, savedKey);
             return;
         }

@@ -39,13 +39,14 @@ constexpr Bitboard RANK_5_MASK = 0xFF00000000ULL;
 //   chess960        some right has its king or rook off the standard squares: castling is then
 //                   made and written as the king taking its own rook
 struct CastlingLayout {
+    // The flag first, beside the rights: the generators read it at every node with rights.
+    uint16_t chess960;  // two bytes: the record has no padding, so positions compare bytewise
+    int8_t kingFrom[2];
+    int8_t rookFrom[4];
     uint8_t rightsKept[64];
     Bitboard mustBeEmpty[4];
     Bitboard kingPath[4];
     Bitboard engineSafe[4];
-    int8_t kingFrom[2];
-    int8_t rookFrom[4];
-    uint16_t chess960;  // two bytes: the record has no padding, so positions compare bytewise
 };
 
 // The layout for kings on kingFile[colour] and the rook of right r on rookFile[r] (-1: no rook,
@@ -94,6 +95,7 @@ struct Position {
     int32_t manValueSum[2];
     CastlingLayout castling = STANDARD_CASTLING;
 };
+static_assert(sizeof(Position) == 256, "no padding in Position: tests compare positions bytewise");
 
 // The piece type on every square (EMPTY where none), kept beside the Position; it carries no colour.
 using PieceMap = int64_t[64];

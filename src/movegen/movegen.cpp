@@ -87,16 +87,18 @@ static inline int addEnPassant(const Position& pos, Move* list, int n, Colour si
 }
 
 // Castling in a Chess960 layout, king side then queen side, by the engine's rule (castlingIsAllowed).
-static int addChess960Castling(const Position& pos, Move* list, int n, Colour side) {
+// Out of line, so that the flattened standard walks stay as they were.
+__attribute__((noinline)) static int addChess960Castling(const Position& pos, Move* list, int n, Colour side) {
     for (int r = castlingRight(side, true); r <= castlingRight(side, false); ++r)
         if ((pos.castleRights & castlingRightBit(r)) && castlingIsAllowed(pos, r, CASTLING_BY_ENGINE))
             list[n++] = withOrderScore(castlingMove(pos, r), CASTLING_SCORE);
     return n;
 }
 
-// Castling, king side then queen side. Besides the right, the empty squares between king and rook
-// and a rook on the corner, the king must not be in check and none of the squares from the king's
-// neighbour to the rook's corner (b-file included on the queen side) may be attacked.
+// Castling, king side then queen side; a Chess960 layout's by addChess960Castling. In the standard
+// layout, besides the right, the empty squares between king and rook and a rook on the corner, the
+// king must not be in check and none of the squares from the king's neighbour to the rook's corner
+// (b-file included on the queen side) may be attacked.
 static inline int addCastling(const Position& pos, const PieceMap pieceMap, Move* list, int n,
                               Colour side) {
     const uint64_t rights = pos.castleRights;
@@ -323,8 +325,8 @@ static inline bool anyMoveOfType(const Position& pos, const WalkContext& c, Bitb
 
 // Whether generateLegal would list any move, with no last move: en passant is then never offered,
 // and castling in the standard layout only with a king step beside it that is legal too (in a
-// Chess960 layout the king may castle without moving, so castling is tried last). King steps are tried first, since
-// most checks are answered by one.
+// Chess960 layout the king may castle without moving, so castling is tried last). King steps are
+// tried first, since most checks are answered by one.
 template <Colour side>
 VORNIX_FLATTEN static bool hasLegalMoveFor(const Position& pos) {
     const WalkContext c = startWalk<side>(pos);

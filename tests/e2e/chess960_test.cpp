@@ -1,6 +1,7 @@
 // Chess960 over both protocols: UCI_Chess960's king-takes-rook castling in and out, xboard's
 // `variant fischerandom` with O-O and O-O-O, both FEN forms, and castling that is not legal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -124,6 +125,24 @@ TEST_P(Chess960Test, XboardVariantFischerandomCastlesAsOO) {
     EXPECT_EQ(out.find("Illegal move: O-O"), std::string::npos) << out;
     EXPECT_NE(out.find("#1 RNBQ-RK-\n"), std::string::npos) << out;
     EXPECT_TRUE(s.quit());
+}
+
+// The book holds standard chess: a Chess960 game uses it from the standard array only.
+TEST_P(Chess960Test, BookOnlyFromTheStandardArray) {
+    const char* const book = "/usr/share/games/gnuchess/book.bin";
+    if (access(book, R_OK) != 0) GTEST_SKIP() << "Debian's book (gnuchess-book) is not installed";
+    TempDir dir;
+    ASSERT_EQ(symlink(book, (dir.path() + "/book.bin").c_str()), 0);
+    EngineProcess e(GetParam(), dir.path());
+    ASSERT_TRUE(e.started());
+    uciUntil(e, "uci\nsetoption name UCI_Chess960 value true\n", "uciok");
+    std::string out = uciUntil(e, "position startpos\ngo wtime 60000 btime 60000\n", "bestmove ");
+    EXPECT_NE(out.find("info string Bookmove:move "), std::string::npos) << out;
+    out = uciUntil(e, "position fen bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1\n"
+                      "go wtime 60000 btime 60000 depth 2\n", "bestmove ");
+    EXPECT_EQ(out.find("Bookmove"), std::string::npos) << out;
+    EXPECT_NE(out.find("info depth 2"), std::string::npos) << out;
+    e.send("quit\n");
 }
 
 }  // namespace
