@@ -221,6 +221,19 @@ TEST(Annotate, Chess960GameWithCastlingOnBothSides) {
     EXPECT_EQ(again.out, r.out);
 }
 
+// What an earlier run wrote is taken out (here with nothing analysed again, so what is left shows
+// it): its tags, evaluations, marks with their NAG and line, stop and summary. The game's own
+// annotator, comments (one beginning with an evaluation of its own words), variations and NAGs stay.
+TEST(Annotate, AnEarlierAnnotationOfOursIsReplaced) {
+    const ToolRun r = runAnnotate("--from 99 " + Data + "annotated-before.pgn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "[Event \"Club night\"]\n[White \"Akker\"]\n[Black \"Brink\"]\n[Result \"*\"]\n"
+              "[Annotator \"Hans; Vornix annotate, engine, 1000 ms a position\"]\n\n"
+              "1. e4 e5 { [%eval 0.31] my own words } 2. Nf3 (2. d4 { a gambit }) 2... Nc6 $13\n"
+              "3. Bb5 ; [%eval 0.1] a comment to the end of the line\n*\n\n");
+}
+
 TEST(Annotate, BadOptionsAreNamed) {
     struct Case {
         const char* args;
