@@ -85,12 +85,20 @@ TEST(Annotate, MarksTheBlundersOfAKnownTrap) {
             if (w.back() != '.') ++moves;
         EXPECT_LE(moves, 8) << r.out.substr(open, close - open + 1);
     }
-    // The tags and moves are read back by the tool itself: annotating the output again keeps
-    // every mark it had (with no doubled NAG).
+    // The tags and moves are read back by the tool itself: annotating the output again replaces
+    // the earlier annotation, so the same budget gives the same game byte for byte, and another
+    // budget one evaluation a move, one summary and one Annotator entry of ours.
     std::ofstream("/tmp/vornix-annotate-again.pgn") << r.out;
+    const ToolRun same = runAnnotate("--nodes 200000 /tmp/vornix-annotate-again.pgn");
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, r.out);
     const ToolRun again = runAnnotate("--nodes 100000 /tmp/vornix-annotate-again.pgn");
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(count(again.out, "$4"), count(r.out, "$4"));
+    EXPECT_EQ(count(again.out, "[%eval"), count(r.out, "[%eval"));
+    EXPECT_EQ(count(flat(again.out), "White: accuracy"), 1);
+    EXPECT_EQ(count(again.out, "[WhiteBlunders "), 1);
+    EXPECT_EQ(count(again.out, "Vornix annotate"), 1);
+    EXPECT_NE(again.out.find("100000 nodes a position\"]"), std::string::npos);
 }
 
 TEST(Annotate, FromMoveLeavesTheOpeningAlone) {
@@ -181,6 +189,49 @@ TEST(Annotate, ChartShowsTheEvaluationAndTheMarks) {
     const std::string image = readFile(png);
     ASSERT_GT(image.size(), 1000u);
     EXPECT_EQ(image.substr(1, 3), "PNG");
+}
+
+// A Chess960 game (Shredder-FEN castling): white castles short with the king standing on g1,
+// black long from g8. The engine is put in Chess960 mode and hears castling as the king taking
+// its rook; a second run over the output replaces the first annotation and keeps the rest.
+TEST(Annotate, Chess960GameWithCastlingOnBothSides) {
+    static const std::string dir = tempDir();
+    const std::string log = dir + "/to-engine";
+    const ToolRun r = runWithEngine("'tee " + log + " | " + VORNIX64_PATH + "'",
+                                    "--threads 1 --hash 16 --nodes 20000 " + Data + "chess960.pgn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string sent = readFile(log);
+    EXPECT_NE(sent.find("setoption name UCI_Chess960 value true\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("position fen rnbbqnkr/pppppppp/8/8/8/8/PPPPPPPP/RNBBQNKR w KQkq - 0 1 moves "
+                        "e2e4 e7e5 f1e3 b8c6 g1h1 d7d6"),
+              std::string::npos)
+        << sent;
+    EXPECT_NE(sent.find(" a2a3 d8e7 h2h3 g8a8 b2b4 c8b8\n"), std::string::npos) << sent;
+    const std::string f = flat(r.out);
+    EXPECT_NE(f.find("3. O-O { the king stays on g1 } { [%eval"), std::string::npos) << r.out;
+    EXPECT_NE(f.find("5. d3 $1 { [%eval"), std::string::npos) << r.out;
+    EXPECT_NE(f.find("8... O-O-O { [%eval"), std::string::npos) << r.out;
+    EXPECT_NE(f.find("9... Kb8 { [%eval"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[Annotator \"Hans; Vornix annotate, "), std::string::npos) << r.out;
+
+    std::ofstream(dir + "/annotated.pgn") << r.out;
+    const ToolRun again = runAnnotate("--nodes 20000 " + dir + "/annotated.pgn");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, r.out);
+}
+
+// What an earlier run wrote is taken out (here with nothing analysed again, so what is left shows
+// it): its tags, evaluations, marks with their NAG and line, stop and summary. The game's own
+// annotator, comments (one beginning with an evaluation of its own words), variations and NAGs stay.
+TEST(Annotate, AnEarlierAnnotationOfOursIsReplaced) {
+    const ToolRun r = runAnnotate("--from 99 " + Data + "annotated-before.pgn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "[Event \"Club night\"]\n[White \"Akker\"]\n[Black \"Brink\"]\n[Result \"*\"]\n"
+              "[Annotator \"Hans; Vornix annotate, engine, 1000 ms a position\"]\n\n"
+              "1. e4 e5 { [%eval 0.31] my own words } 2. Nf3 (2. d4 { a gambit }) 2... Nc6 $13\n"
+              "3. Bb5 ; [%eval 0.1] a comment to the end of the line\n*\n\n");
 }
 
 TEST(Annotate, BadOptionsAreNamed) {

@@ -99,6 +99,25 @@ TEST(EpdTool, SolvedSuiteTellsEachMoveAndWhenItWasFound) {
     EXPECT_NE(r.out.find("\nsolved 4 of 4"), std::string::npos) << r.out;
 }
 
+// Chess960 positions, castling in Shredder-FEN and X-FEN: the king on g1 castles by standing still
+// and moving its rook to f1, with mate. The standard castling after them is read in the standard
+// form again, so the engine has left its Chess960 mode; --annotate writes the line in SAN.
+TEST(EpdTool, Chess960PositionsAndStandardOnesAfterThem) {
+    ScratchDir dir;
+    const ToolRun r = runEpd("--annotate " + dir.path() + "/out.epd " + suite("chess960.epd"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* id : {"960 king stays, Shredder-FEN", "960 king stays, X-FEN, coordinates",
+                           "standard castling after 960"})
+        EXPECT_NE(lineOf(r.out, id).find("solved  O-O#  #1"), std::string::npos) << id << "\n" << r.out;
+    const std::string written = readFile(dir.path() + "/out.epd");
+    EXPECT_NE(written.find("6KR w H - bm O-O#; id \"960 king stays, Shredder-FEN\"; acd 8; "),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(linesOf(written).size(), 3u);
+    for (const std::string& l : linesOf(written)) EXPECT_NE(l.find(" pv O-O#;"), std::string::npos) << l;
+}
+
 TEST(EpdTool, MissedSuiteNamesWhatWasWanted) {
     const ToolRun r = runEpd(suite("missed.epd"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;

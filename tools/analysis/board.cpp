@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/check.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -13,12 +14,13 @@ void initAnalysisTables() {
     initStepTables();
 }
 
-bool setupBoard(GameBoard& board, const char* fen) {
+bool setupBoard(GameBoard& board, const char* fen, bool chess960) {
     GameBoard next;
     Move push = 0;
     const std::string line = std::string("setboard ") + fen;
     if (!setupPosition(line.c_str(), next.pos, next.pieceMap, next.side, &push)) return false;
     next.epSquare = enPassantTarget(push);
+    next.chess960 = chess960 || next.pos.castling.chess960;
     // The counters are the fifth and sixth fields; setup itself does not read them.
     int field = 0, halfmoves = 0, number = 1;
     const char* p = fen;
@@ -59,10 +61,20 @@ std::string boardFen(const GameBoard& board) {
     }
     fen += board.side == WHITE ? " w " : " b ";
     const uint64_t r = board.pos.castleRights;
-    if (r & CASTLE_WK) fen += 'K';
-    if (r & CASTLE_WQ) fen += 'Q';
-    if (r & CASTLE_BK) fen += 'k';
-    if (r & CASTLE_BQ) fen += 'q';
+    for (int right = 0; right < 4; ++right) {
+        if (!(r & castlingRightBit(right))) continue;
+        const Colour c = right >> 1;
+        char letter = (right & 1) ? 'Q' : 'K';
+        if (board.chess960) {
+            // A file letter where another rook of that colour stands outside the castling rook.
+            const int king = board.pos.castling.kingFrom[c], rook = board.pos.castling.rookFrom[right];
+            const Bitboard rooks = board.pos.sets[ROOK] & board.pos.sets[c];
+            const int step = rook > king ? 1 : -1;
+            for (int s = rook + step; (s & 7) == ((s - step) & 7) + step; s += step)
+                if ((rooks >> s) & 1) letter = char('A' + (rook & 7));
+        }
+        fen += c == WHITE ? letter : char(letter - 'A' + 'a');
+    }
     if (!r) fen += '-';
     fen += ' ';
     bool epUsable = false;
@@ -97,13 +109,21 @@ int legalMoves(GameBoard& board, Move* list) {
 
 bool sideInCheck(const GameBoard& board) { return inCheck(board.pos, board.side); }
 
-std::string moveToUci(Move m) {
+std::string moveToUci(const GameBoard& board, Move m) {
     char text[6];
     moveText(m, text);
+    // The standard layout's castling is the king's two-square step; a Chess960 game names it as
+    // the king taking the rook in the corner (a Chess960 layout's castling already reads so).
+    if (board.chess960 && isCastlingMove(m) && moveCaptureSquare(m) != moveFrom(m)) {
+        const Square rook = moveTo(m) > moveFrom(m) ? moveFrom(m) + 3 : moveFrom(m) - 4;
+        text[2] = char('a' + (rook & 7));
+        text[3] = char('1' + (rook >> 3));
+    }
     return text;
 }
 
 Move uciToMove(GameBoard& board, const std::string& text) {
     if (text.size() < 4 || text.size() > 5) return 0;
-    return legalMoveFromText(text.c_str(), board.pos, board.pieceMap, board.side, board.epSquare);
+    return legalMoveFromText(text.c_str(), board.pos, board.pieceMap, board.side, board.epSquare,
+                             board.chess960);
 }

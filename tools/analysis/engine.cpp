@@ -107,6 +107,7 @@ bool startEngine(UciEngine& engine, const EngineConfig& config) {
     close(in[0]);
     close(out[1]);
     engine.pid = pid;
+    engine.chess960 = false;
     engine.toEngine = in[1];
     engine.fromEngine = out[0];
     // A dead engine must not end the tool with SIGPIPE: the write fails instead.
@@ -129,6 +130,14 @@ bool startEngine(UciEngine& engine, const EngineConfig& config) {
         engine.lastError = "engine '" + config.command + "' did not start: " + why;
         return false;
     }
+    return true;
+}
+
+bool setEngineChess960(UciEngine& engine, bool chess960) {
+    if (engine.chess960 == chess960) return true;
+    if (!sendLine(engine, std::string("setoption name UCI_Chess960 value ") + (chess960 ? "true" : "false")))
+        return false;
+    engine.chess960 = chess960;
     return true;
 }
 

@@ -46,11 +46,17 @@ struct UciEngine {
     std::string pending;     // read but not yet split into lines
     std::string name;        // from "id name"
     std::string lastError;   // why the last call failed
+    bool chess960 = false;   // UCI_Chess960 as last set
 };
 
 // Starts the engine, runs the uci handshake, sets the options and waits for readyok. False with
 // lastError set (the engine is then stopped) when any step fails or times out.
 bool startEngine(UciEngine& engine, const EngineConfig& config);
+
+// Sets UCI_Chess960 for the positions that follow (castling then read and written as the king
+// taking its own rook); sends the option only when it changes, so an engine that is never given a
+// Chess960 position never hears of it.
+bool setEngineChess960(UciEngine& engine, bool chess960);
 
 // Tells the engine a new game begins (ucinewgame, isready).
 bool startEngineGame(UciEngine& engine);

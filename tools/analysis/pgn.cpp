@@ -315,21 +315,22 @@ static void playVariation(GameBoard board, std::vector<PgnItem>& items) {
 bool playGameMoves(PgnGame& game, GameBoard& start, PlayFault& fault) {
     fault = PlayFault();
     const std::string fen = tagValue(game, "FEN");
-    if (gameVariant(game) != PgnVariant::STANDARD) {
+    const PgnVariant variant = gameVariant(game);
+    if (variant == PgnVariant::OTHER) {
         fault.item = 0;
         fault.line = game.line;
         fault.message = "the variant '" + tagValue(game, "Variant") + "' is not annotated";
         return false;
     }
     if (!fen.empty()) {
-        if (!setupBoard(start, fen.c_str())) {
+        if (!setupBoard(start, fen.c_str(), variant == PgnVariant::CHESS960)) {
             fault.item = 0;
             fault.line = game.line;
             fault.message = "the FEN '" + fen + "' is not a position";
             return false;
         }
     } else {
-        setupBoard(start, START_FEN);
+        setupBoard(start, START_FEN, variant == PgnVariant::CHESS960);
     }
     GameBoard board = start, before = start;
     for (size_t i = 0; i < game.moves.size(); ++i) {

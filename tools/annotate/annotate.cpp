@@ -1,7 +1,9 @@
 #include "annotate/annotate.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 
 #include "analysis/san.h"
 #include "annotate/chart.h"
@@ -44,6 +46,96 @@ std::string evalText(const EngineScore& s) {
     if (s.mate) std::snprintf(buf, sizeof buf, "#%d", s.value);
     else std::snprintf(buf, sizeof buf, "%.2f", s.value / 100.0);
     return buf;
+}
+
+// The words an annotation begins with; Annotator tags that the annotator wrote begin so.
+static const char* const ANNOTATOR_PREFIX = "Vornix annotate, ";
+static const char* const STOP_PREFIX = "Vornix: the annotation stops here: ";
+static const char* const MARK_WORDS[] = {"", "Inaccuracy.", "Mistake.", "Blunder."};
+static const int MARK_NAGS[] = {0, 6, 2, 4};
+static const char* const SUMMARY_TAGS[] = {"Accuracy", "CPL", "Inaccuracies", "Mistakes", "Blunders"};
+
+// The comment's words, one space apart: a comment written back may have been wrapped.
+static std::string wordsOf(const std::string& text) {
+    std::string out;
+    size_t p = 0;
+    while (p < text.size()) {
+        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+        size_t q = p;
+        while (q < text.size() && !std::isspace(static_cast<unsigned char>(text[q]))) ++q;
+        if (q > p) out += (out.empty() ? "" : " ") + text.substr(p, q - p);
+        p = q;
+    }
+    return out;
+}
+
+// Which of the annotator's comments the text is: -1 none, 0 an evaluation alone or a summary or a
+// stop, else the mark (an evaluation perhaps before it).
+static int ownComment(const std::string& text) {
+    static const std::regex Eval(
+        R"((\[%eval [^ \]]+\])?( ?(Inaccuracy|Mistake|Blunder)\.( [^ ]+ was best\.)?)?)");
+    const std::string w = wordsOf(text);
+    if (w.rfind("White: accuracy ", 0) == 0 || w.rfind("Black: accuracy ", 0) == 0 ||
+        w.rfind(STOP_PREFIX, 0) == 0)
+        return 0;
+    std::smatch m;
+    if (w.empty() || !std::regex_match(w, m, Eval)) return -1;
+    if (!m[3].matched) return m[1].matched ? 0 : -1;
+    for (int mark = MARK_INACCURACY; mark <= MARK_BLUNDER; ++mark)
+        if (m[3].str() + "." == MARK_WORDS[mark]) return mark;
+    return -1;
+}
+
+bool removeOwnAnnotation(PgnGame& game) {
+    const std::string annotator = tagValue(game, "Annotator");
+    if (annotator.find(ANNOTATOR_PREFIX) == std::string::npos) return false;
+    // The tags: the summary's, and this tool's part of the Annotator tag.
+    std::string kept;
+    for (size_t p = 0; p <= annotator.size();) {
+        size_t q = annotator.find("; ", p);
+        if (q == std::string::npos) q = annotator.size();
+        const std::string part = annotator.substr(p, q - p);
+        if (part.compare(0, std::string(ANNOTATOR_PREFIX).size(), ANNOTATOR_PREFIX) != 0)
+            kept += (kept.empty() ? "" : "; ") + part;
+        p = q + 2;
+    }
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (const auto& tag : game.tags) {
+        bool summary = false;
+        for (const char* side : {"White", "Black"})
+            for (const char* name : SUMMARY_TAGS) summary = summary || tag.first == std::string(side) + name;
+        if (summary || (tag.first == "Annotator" && kept.empty())) continue;
+        tags.push_back(tag);
+        if (tag.first == "Annotator") tags.back().second = kept;
+    }
+    game.tags = tags;
+    // The movetext: the evaluations, the marks with their NAG and line, the summary and the stop.
+    std::vector<PgnItem> items;
+    int lastMove = -1;     // index in items of the last move kept
+    for (size_t i = 0; i < game.moves.size(); ++i) {
+        const PgnItem& item = game.moves[i];
+        if (item.kind == PgnKind::MOVE) {
+            lastMove = int(items.size());
+        }
+        if (item.kind == PgnKind::COMMENT && !item.restOfLine) {
+            const int mark = ownComment(item.text);
+            if (mark >= 0) {
+                if (mark > 0) {
+                    if (i + 1 < game.moves.size() && game.moves[i + 1].kind == PgnKind::VARIATION) ++i;
+                    // The mark's NAG stood among the move's NAGs.
+                    for (size_t k = size_t(lastMove + 1); lastMove >= 0 && k < items.size(); ++k)
+                        if (items[k].kind == PgnKind::NAG && items[k].nag == MARK_NAGS[mark]) {
+                            items.erase(items.begin() + long(k));
+                            break;
+                        }
+                }
+                continue;
+            }
+        }
+        items.push_back(item);
+    }
+    game.moves = items;
+    return true;
 }
 
 // The main line's moves: indices into game.moves of the items that were played.
@@ -120,14 +212,15 @@ std::string plural(int n, const char* one, const char* many) {
 
 // Searches with the slot's engine, starting it when it is not running; an engine that fails is
 // started again once for the same position (*restarted is then set, with why).
-bool searchWithRestart(EngineSlot& slot, const EngineConfig& config, const std::string& fen,
+bool searchWithRestart(EngineSlot& slot, const EngineConfig& config, bool chess960, const std::string& fen,
                        const std::vector<std::string>& moves, EngineAnswer& answer,
                        std::string& why, bool& restarted) {
     restarted = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         restarted = attempt > 0;
         if (!slot.running) {
-            slot.running = startEngine(slot.engine, config) && startEngineGame(slot.engine);
+            slot.running = startEngine(slot.engine, config) && setEngineChess960(slot.engine, chess960) &&
+                           startEngineGame(slot.engine);
             if (!slot.running) {
                 why = slot.engine.lastError;
                 stopEngine(slot.engine);
@@ -147,6 +240,7 @@ bool searchWithRestart(EngineSlot& slot, const EngineConfig& config, const std::
 AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, EngineSlot& slot,
                            const std::function<void()>& onPosition) {
     AnnotatedGame out;
+    removeOwnAnnotation(game);
     GameBoard start;
     PlayFault fault;
     const bool playable = playGameMoves(game, start, fault);
@@ -163,7 +257,7 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
     std::vector<std::string> uci;
     for (int index : moves) {
         GameBoard next = boards.back();
-        uci.push_back(moveToUci(game.moves[index].move));
+        uci.push_back(moveToUci(next, game.moves[index].move));
         playMove(next, game.moves[index].move);
         boards.push_back(next);
     }
@@ -194,7 +288,7 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
                 bool restarted = false;
                 const std::vector<std::string> line(uci.begin(), uci.begin() + k);
                 const bool ok =
-                    searchWithRestart(slot, settings.engine, boardFen(start), line, answer, why, restarted);
+                    searchWithRestart(slot, settings.engine, start.chess960, boardFen(start), line, answer, why, restarted);
                 const std::string where =
                     k < int(moves.size())
                         ? "before " + std::to_string(b.moveNumber) + (b.side == WHITE ? ". " : "... ") +
@@ -255,7 +349,7 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
         const EngineScore after = negated(searched[k + 1].score);  // the mover's view
         const double cBefore = scoreChances(before), cAfter = scoreChances(after);
         Mark mark = markOfMove(cBefore, cAfter);
-        if (moveToUci(item.move) == searched[k].bestMove) mark = MARK_NONE;
+        if (moveToUci(boards[k], item.move) == searched[k].bestMove) mark = MARK_NONE;
         marks[k] = mark;
         PlayerTally& t = tally[mover];
         ++t.moves;
@@ -270,12 +364,10 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
         std::string comment;
         if (!searched[k + 1].terminal) comment = "[%eval " + evalText(w) + "]";
         if (mark != MARK_NONE) {
-            static const char* const Words[] = {"", "Inaccuracy.", "Mistake.", "Blunder."};
-            static const int Nags[] = {0, 6, 2, 4};
-            nagFor[moves[k]] = Nags[mark];
+            nagFor[moves[k]] = MARK_NAGS[mark];
             GameBoard b = boards[k];
             const Move best = uciToMove(b, searched[k].bestMove);
-            comment += std::string(comment.empty() ? "" : " ") + Words[mark];
+            comment += std::string(comment.empty() ? "" : " ") + MARK_WORDS[mark];
             if (best != 0) comment += " " + sanText(b, best) + " was best.";
             if (!searched[k].pv.empty()) {
                 const std::vector<PgnItem> lineItems = [&] {
@@ -352,7 +444,7 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
     else if (sb.depth > 0) budget = "depth " + std::to_string(sb.depth);
     else budget = std::to_string(sb.movetimeMs) + " ms";
     const std::string engineName = slot.engine.name.empty() ? "engine" : slot.engine.name;
-    std::string annotator = "Vornix annotate, " + engineName + ", " + budget + " a position";
+    std::string annotator = ANNOTATOR_PREFIX + engineName + ", " + budget + " a position";
     const std::string was = tagValue(game, "Annotator");
     setTag(game, "Annotator", was.empty() ? annotator : was + "; " + annotator);
 
@@ -366,7 +458,7 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
         if (int(i) == stopAt) {
             PgnItem c;
             c.kind = PgnKind::COMMENT;
-            c.text = "Vornix: the annotation stops here: " +
+            c.text = STOP_PREFIX +
                      (!playable ? fault.message : stopped.substr(0, stopped.find(" (")));
             items.push_back(c);
         }
@@ -402,7 +494,7 @@ AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, Engin
     if (stopAt >= int(game.moves.size())) {
         PgnItem c;
         c.kind = PgnKind::COMMENT;
-        c.text = "Vornix: the annotation stops here: " + fault.message;
+        c.text = STOP_PREFIX + fault.message;
         items.push_back(c);
     }
     game.moves = items;

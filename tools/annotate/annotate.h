@@ -46,7 +46,14 @@ Mark markOfMove(double chancesBefore, double chancesAfter);
 // The number of positions annotateGame will search in the game (for the progress bar).
 int positionsToSearch(const PgnGame& game, int fromMove);
 
-// Annotates the game with the slot's engine; onPosition is called after each searched position.
+// Takes out what an earlier run of this annotator added, when the game's Annotator tag names it:
+// the summary tags (WhiteAccuracy ... BlackBlunders), its part of the Annotator tag, and in the
+// main line its comments ("[%eval ...]", "Mistake. Nf3 was best.", the summary, "Vornix: the
+// annotation stops here: ..."), each mark's NAG ($6, $2, $4) and the line that followed the
+// mark's comment. Everything else stays. False, the game unchanged, when there was none.
+bool removeOwnAnnotation(PgnGame& game);
+
+// Annotates the game with the slot's engine (after removeOwnAnnotation); onPosition is called after each searched position.
 AnnotatedGame annotateGame(PgnGame game, const AnnotateSettings& settings, EngineSlot& slot,
                            const std::function<void()>& onPosition);
 

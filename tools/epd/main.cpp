@@ -75,15 +75,15 @@ std::string whereOf(const PositionEntry& p) {
     return p.file + ":" + std::to_string(p.line) + " (" + p.id + ")";
 }
 
-bool moveIn(const std::vector<Move>& moves, const std::string& coordinate) {
+bool moveIn(const GameBoard& board, const std::vector<Move>& moves, const std::string& coordinate) {
     for (Move m : moves)
-        if (moveToUci(m) == coordinate) return true;
+        if (moveToUci(board, m) == coordinate) return true;
     return false;
 }
 
 // The move is one of bm (when there are any) and none of am.
 bool movesSolve(const PositionEntry& p, const std::string& move) {
-    return (p.best.empty() || moveIn(p.best, move)) && !moveIn(p.avoid, move);
+    return (p.best.empty() || moveIn(p.board, p.best, move)) && !moveIn(p.board, p.avoid, move);
 }
 
 bool mateSolves(const PositionEntry& p, const EngineAnswer& a) {
@@ -110,7 +110,7 @@ void judge(const PositionEntry& p, Outcome& o) {
 // One search; false when the engine died or did not answer.
 bool searchOnce(UciEngine& engine, const EngineConfig& config, const PositionEntry& p, Outcome& o) {
     std::vector<std::string> info;
-    if (!startEngineGame(engine)) return false;
+    if (!setEngineChess960(engine, p.board.chess960) || !startEngineGame(engine)) return false;
     const long long start = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch()).count();
     if (!searchPosition(engine, boardFen(p.board), {}, config.budget, o.answer, &info)) return false;

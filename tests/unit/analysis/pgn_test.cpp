@@ -156,6 +156,28 @@ TEST_F(PgnTest, NamesTheFirstFaultOfTheMainLine) {
     }
 }
 
+// A Chess960 game is played from its FEN's layout: both sides castle short with the rook standing
+// still on the f-file.
+TEST_F(PgnTest, PlaysAChess960GameFromItsLayout) {
+    std::vector<PgnGame> games = readPgn(
+        "[Variant \"fischerandom\"]\n[SetUp \"1\"]\n"
+        "[FEN \"rnbbkrqn/pppppppp/8/8/8/8/PPPPPPPP/RNBBKRQN w KQkq - 0 1\"]\n\n"
+        "1. g3 g6 2. Qg2 Qg7 3. O-O 0-0 *\n");
+    ASSERT_EQ(games.size(), 1u);
+    GameBoard board;
+    PlayFault fault;
+    ASSERT_TRUE(playGameMoves(games[0], board, fault)) << fault.message;
+    EXPECT_TRUE(board.chess960);
+    std::string sans;
+    for (const PgnItem& item : games[0].moves) {
+        if (item.kind != PgnKind::MOVE) continue;
+        sans += item.san + " ";
+        playMove(board, item.move);
+    }
+    EXPECT_EQ(sans, "g3 g6 Qg2 Qg7 O-O O-O ");
+    EXPECT_EQ(boardFen(board), "rnbb1rkn/ppppppqp/6p1/8/8/6P1/PPPPPPQP/RNBB1RKN w - - 4 4");
+}
+
 TEST_F(PgnTest, TagsNameTheGame) {
     std::vector<PgnGame> games =
         readPgn("[White \"Smith\"]\n[Black \"Jones\"]\n[Round \"4\"]\n*\n[White \"A\"]\n[Round \"?\"]\n*\n"

@@ -66,6 +66,18 @@ const SanCase Cases[] = {
     {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "O-O-O", SanStatus::OK, "e8c8", "O-O-O", 0},
     {"r3k3/8/8/8/8/8/8/4KR2 b q - 0 1", "O-O", SanStatus::ILLEGAL, "", "", 0},
     {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "O-O", SanStatus::ILLEGAL, "", "", 0},
+    // Chess960 layouts (Shredder-FEN and X-FEN castling): the king taking its own rook, with the
+    // king standing still (g1), the rook standing still (f1), and both moving.
+    {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", "O-O-O", SanStatus::OK, "b1a1", "O-O-O", 0},
+    {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", "O-O", SanStatus::OK, "b1h1", "O-O", 0},
+    {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", "b1a1", SanStatus::OK, "b1a1", "O-O-O", 0},
+    {"4k3/8/8/8/8/8/8/R5KR w KQ - 0 1", "O-O", SanStatus::OK, "g1h1", "O-O", 0},
+    {"4k3/8/8/8/8/8/8/R5KR w KQ - 0 1", "0-0-0", SanStatus::OK, "g1a1", "O-O-O", 0},
+    {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "O-O", SanStatus::OK, "e1f1", "O-O", 0},
+    {"1r4kr/8/8/8/8/8/8/4K3 b bh - 0 1", "O-O", SanStatus::OK, "g8h8", "O-O", 0},
+    {"1r4kr/8/8/8/8/8/8/4K3 b bh - 0 1", "Kf8", SanStatus::OK, "g8f8", "Kf8", 0},
+    {"1r4kr/8/8/8/8/8/8/4K3 b bh - 0 1", "O-O-O", SanStatus::OK, "g8b8", "O-O-O", 0},
+    {"1r4kr/8/8/8/5R2/8/8/4K3 b bh - 0 1", "O-O-O", SanStatus::ILLEGAL, "", "", 0},
     // Check and mate marks are written, and forgiven when read wrong or left out.
     {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "Ra8", SanStatus::OK, "a1a8", "Ra8#", 0},
     {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "Ra8+", SanStatus::OK, "a1a8", "Ra8#", 0},
@@ -84,12 +96,43 @@ TEST_F(SanTest, ReadsAndWritesEveryCase) {
             EXPECT_EQ(m, Move(0));
             continue;
         }
-        EXPECT_EQ(moveToUci(m), c.uci);
+        EXPECT_EQ(moveToUci(board, m), c.uci);
         EXPECT_EQ(nag, c.nag);
         const std::string before = boardFen(board);
         EXPECT_EQ(sanText(board, m), c.written);
         EXPECT_EQ(boardFen(board), before);
     }
+}
+
+// A Chess960 board's FEN writes X-FEN castling: K or Q for the outermost rook, else its file.
+TEST_F(SanTest, Chess960FenWritesXFenCastling) {
+    const struct {
+        const char* fen;
+        const char* written;
+    } Fens[] = {
+        {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", "4k3/8/8/8/8/8/8/RK5R w KQ - 0 1"},
+        {"1r4kr/8/8/8/8/8/8/RRK4R b HBbh - 3 20", "1r4kr/8/8/8/8/8/8/RRK4R b KBkq - 3 20"},
+    };
+    for (const auto& c : Fens) {
+        GameBoard board;
+        ASSERT_TRUE(setupBoard(board, c.fen));
+        EXPECT_TRUE(board.chess960);
+        EXPECT_EQ(boardFen(board), c.written);
+        GameBoard again;
+        ASSERT_TRUE(setupBoard(again, c.written));
+        EXPECT_EQ(boardFen(again), c.written);
+    }
+    // A Chess960 game from the standard array names castling by the rook's square.
+    GameBoard board;
+    ASSERT_TRUE(setupBoard(board, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true));
+    Move m = 0;
+    ASSERT_EQ(readSan(board, "O-O-O", m), SanStatus::OK);
+    EXPECT_EQ(moveToUci(board, m), "e1a1");
+    EXPECT_EQ(uciToMove(board, "e1h1"), uciToMove(board, "e1g1"));
+    EXPECT_EQ(boardFen(board), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    // An engine's line in that form is written back in SAN.
+    const std::string line[] = {"e1h1", "e8a8", "f1f7"};
+    EXPECT_EQ(sanLine(board, line, 3, 8), "1. O-O O-O-O 2. Rf7");
 }
 
 // Every legal move's SAN reads back as that move, along a game with castling, en passant and
