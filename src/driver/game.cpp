@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
@@ -54,7 +56,17 @@ void initEngine() {
     startStrengthGame();
 }
 
+static bool processEndsAtShutdown = false;
+
+void endProcessAtShutdown() { processEndsAtShutdown = true; }
+
 void shutdownEngine() {
+    if (processEndsAtShutdown) {
+        // Nothing is freed: a helper may still be reading the table or the game as it stops.
+        releaseHelperSearches();
+        std::fflush(nullptr);
+        _exit(0);
+    }
     setSearchThreads(1);
     freeHashTable();
     closeBook();

@@ -24,8 +24,16 @@ constexpr int MAX_GAME_MOVES = 4096;
 // Builds the tables, allocates the transposition table and opens the book.
 void initEngine();
 
-// Releases the transposition table and closes the book.
+// Releases the transposition table and closes the book. Once endProcessAtShutdown has been
+// called, it ends the process instead, at once (see there).
 void shutdownEngine();
+
+// From now on shutdownEngine ends the process with status 0 as soon as what was printed is out:
+// the helpers are told to stop but not waited for, and nothing is freed, since the process's end
+// takes the threads, the table and the book together. Waking and joining each helper in turn
+// costs a wait for a core per helper on a loaded machine. For the program's main; a test or
+// fuzzer that runs sessions in one process never calls it.
+void endProcessAtShutdown();
 
 // The game as the program starts: no position, no moves, an empty key history. The side to move
 // and the other settings are EngineState's (resetEngineState). For a test or fuzzer that runs one

@@ -17,6 +17,7 @@ int main() {
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stdout, nullptr, _IONBF, 0);
     initEngine();
+    endProcessAtShutdown();
     printBanner();
     // Interfaces interrupt the engine before the opponent's moves; it must live through that.
     signal(SIGINT, SIG_IGN);
