@@ -196,6 +196,12 @@ TEST_P(OddInput, EndOfInputEndsTheRunInEveryState) {
          "depth score time nodes move\n", 1, "pong 2\n"},
         {"thinking on four threads", "cores 4\nnew\nst 60\nusermove e2e4\n", "depth score time nodes move\n",
          1, ""},
+        // The helpers are still searching, or waiting for the next search, as the program ends.
+        {"pondering on eight threads", "cores 8\nnew\nhard\nst 1\nusermove e2e4\n", "# pondering on", 0, ""},
+        {"analysing on eight threads", "cores 8\nnew\nforce\nanalyze\n", "depth score time nodes move\n", 0,
+         ""},
+        {"eight threads behind a search", "cores 8\nnew\nst 60\nusermove e2e4\nping 3\n",
+         "depth score time nodes move\n", 1, "pong 3\n"},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1414,6 +1414,13 @@ const std::vector<UciSessionCase>& sessionCases() {
          ENDS_BY_CLOSING, {}, nullptr},
         {"end_of_input_waiting_for_stop",
          {{"position startpos\ngo infinite depth 1\n", 0, 0, 300}}, ENDS_BY_CLOSING, {}, nullptr},
+        // With helpers still searching, and with helpers waiting for a search.
+        {"end_of_input_in_go_infinite_on_eight_threads",
+         {{"setoption name Threads value 8\nposition startpos\ngo infinite\n", 0, 0, 300}}, ENDS_BY_CLOSING,
+         {}, nullptr},
+        {"end_of_input_on_eight_idle_threads",
+         {{"setoption name Threads value 8\nposition startpos\ngo depth 3\n", 1, 20000, 0}}, ENDS_BY_CLOSING,
+         {}, nullptr},
         {"end_of_input_behind_a_burst",
          {{"position startpos\ngo infinite\nstop\nposition startpos moves e2e4\ngo depth 60\n"
            "go infinite\n",
