@@ -117,6 +117,9 @@ static int threadCount(pid_t pid) {
 // `cores N` sets the threads that search, as UCI's Threads does: a number out of 1 to 128 is
 // taken as the nearer end, one that cannot be read changes nothing. The program starts on one.
 TEST_P(ProtocolTest, CoresSetsTheThreadsThatSearch) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts a thread of its own beside the engine's";
+#endif
     TempDir dir;
     EngineProcess engine(GetParam(), dir.path());
     ASSERT_TRUE(engine.started());
