@@ -88,11 +88,12 @@ TEST(Annotate, MarksTheBlundersOfAKnownTrap) {
     // The tags and moves are read back by the tool itself: annotating the output again replaces
     // the earlier annotation, so the same budget gives the same game byte for byte, and another
     // budget one evaluation a move, one summary and one Annotator entry of ours.
-    std::ofstream("/tmp/vornix-annotate-again.pgn") << r.out;
-    const ToolRun same = runAnnotate("--nodes 200000 /tmp/vornix-annotate-again.pgn");
+    const std::string againFile = tempDir() + "/again.pgn";
+    std::ofstream(againFile) << r.out;
+    const ToolRun same = runAnnotate("--nodes 200000 " + againFile);
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(same.out, r.out);
-    const ToolRun again = runAnnotate("--nodes 100000 /tmp/vornix-annotate-again.pgn");
+    const ToolRun again = runAnnotate("--nodes 100000 " + againFile);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(count(again.out, "[%eval"), count(r.out, "[%eval"));
     EXPECT_EQ(count(flat(again.out), "White: accuracy"), 1);
@@ -128,12 +129,12 @@ TEST(Annotate, BadGamesAreNamedAndWrittenBackWhileTheOthersAreAnnotated) {
     EXPECT_EQ(count(missing.out, "[Event "), 1);
 }
 
+// Its output in a folder of its own: tests run at once, each in a process of its own.
 ToolRun runWithEngine(const std::string& engine, const std::string& args) {
-    const std::string command = Annotate + " --engine " + engine + " " + args +
-                                " >/tmp/vornix-annotate-engine.out 2>/tmp/vornix-annotate-engine.err";
+    const std::string dir = tempDir(), out = dir + "/out", err = dir + "/err";
+    const std::string command = Annotate + " --engine " + engine + " " + args + " >" + out + " 2>" + err;
     const int raw = std::system(command.c_str());
-    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile("/tmp/vornix-annotate-engine.out"),
-                   readFile("/tmp/vornix-annotate-engine.err")};
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
 
 TEST(Annotate, AnEngineThatDiesIsRestartedOnceAndThePositionNamed) {
