@@ -11,8 +11,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "scripts", "fit-winchance")
 loader = importlib.machinery.SourceFileLoader("fit_winchance", SCRIPT)
-spec = importlib.util.spec_from_loader("fit_winchance", loader)
-fit = importlib.util.module_from_spec(spec)
+fit = importlib.util.module_from_spec(importlib.util.spec_from_loader("fit_winchance", loader))
 loader.exec_module(fit)
 
 GAMES = """[White "Vornix Tolm 0204 KW"]
