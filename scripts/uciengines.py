@@ -42,7 +42,7 @@ def polyglot_command(engine, options, workdir, role, log=False):
     ROLE.log (the ponder hits are counted from it)."""
     ini = os.path.join(workdir, role + ".ini")
     # polyglot sets Threads from xboard's cores, one setting for both engines: an engine given
-    # its own number of threads (xboard's default is one) keeps it.
+    # its own number of threads keeps it (the matches run xboard with one core).
     if options.get("Threads", "1") != "1":
         engine = "%s Threads %s %s" % (os.path.join(TOP, "scripts", "uci-fixed-option"), options["Threads"], engine)
     with open(ini, "w") as f:

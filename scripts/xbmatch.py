@@ -115,6 +115,9 @@ def run_match(first, second, games, tc, pgn, workdir, first_book=True, second_bo
         "xvfb-run", "-a", XBOARD,
         "-fcp", " ".join(first), "-fd", dir_a,
         "-scp", " ".join(second), "-sd", dir_b,
+        # One search thread unless an engine is given its own: xboard sends one cores setting to
+        # both engines, and without this it would send what a user's settings file holds.
+        "-smpCores", "1",
         "-mg", str(games), *flags, *extra,
         # No pondering unless asked: each game then takes one processor, and no engine thinks on
         # the other's time. With it, a game keeps two processors busy.
