@@ -113,9 +113,9 @@ std::string moveToUci(const GameBoard& board, Move m) {
     char text[6];
     moveText(m, text);
     // The standard layout's castling is the king's two-square step; a Chess960 game names it as
-    // the king taking the rook in the corner (a Chess960 layout's castling already reads so).
+    // the king taking its rook (a Chess960 layout's castling already reads so).
     if (board.chess960 && isCastlingMove(m) && moveCaptureSquare(m) != moveFrom(m)) {
-        const Square rook = moveTo(m) > moveFrom(m) ? moveFrom(m) + 3 : moveFrom(m) - 4;
+        const Square rook = board.pos.castling.rookFrom[castlingRightOfMove(m)];
         text[2] = char('a' + (rook & 7));
         text[3] = char('1' + (rook >> 3));
     }
